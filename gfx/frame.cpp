@@ -1,0 +1,62 @@
+// BackBuffer and presentFrame over the platform's screen. The copy and the clear move whole
+// frames; nothing tracks changed areas here (the window layer skips unchanged frames itself).
+#include "gfx/frame.h"
+
+#include "platform/display.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace gfx {
+
+std::uint8_t* BackBuffer = nullptr;
+
+namespace {
+
+// Where BackBuffer's bytes come from.
+Allocator allocate = std::malloc;
+// What the failed-allocation exit runs first.
+void (*overflowCleanup)() = nullptr;
+
+constexpr int HeapOverflowExitCode = 203;
+
+} // namespace
+
+void setGraphicsMode() { platform::setMode(platform::ModeGraphics); }
+
+void setTextMode() { platform::setMode(platform::ModeText); }
+
+void allocBackBuffer() {
+    auto* bytes = static_cast<std::uint8_t*>(allocate(FrameBytes));
+    if (!bytes) {
+        if (overflowCleanup) overflowCleanup();
+        setTextMode();
+        std::exit(HeapOverflowExitCode);
+    }
+    BackBuffer = bytes;
+}
+
+void freeBackBuffer() {
+    std::free(BackBuffer);
+    BackBuffer = nullptr;
+}
+
+void fillBuffer(std::uint8_t colour, std::uint8_t* frame) { std::memset(frame, colour, FrameBytes); }
+
+void copyBuffer(const std::uint8_t* source, std::uint8_t* destination) {
+    std::memcpy(destination, source, FrameBytes);
+}
+
+void waitRetrace() { platform::waitVerticalRetrace(); }
+
+void presentFrame() {
+    copyBuffer(BackBuffer, platform::videoMemory());
+    waitRetrace();
+    fillBuffer(0, BackBuffer);
+}
+
+void setBackBufferAllocator(Allocator allocator) { allocate = allocator ? allocator : std::malloc; }
+
+void setHeapOverflowCleanup(void (*cleanup)()) { overflowCleanup = cleanup; }
+
+} // namespace gfx

@@ -1,0 +1,41 @@
+// The off-screen frame BackBuffer and its presentation: the mode sets, whole-frame fill and copy,
+// the retrace wait that paces the show, and presentFrame at the end of every frame.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace gfx {
+
+inline constexpr int FrameWidth = 320;
+inline constexpr int FrameHeight = 200;
+inline constexpr int FrameBytes = FrameWidth * FrameHeight;
+
+// The 64000-byte off-screen frame, from allocBackBuffer to freeBackBuffer; null otherwise.
+extern std::uint8_t* BackBuffer;
+
+void setGraphicsMode();
+void setTextMode();
+
+// Takes BackBuffer from the heap. When the heap cannot supply it, whatever was registered with
+// setHeapOverflowCleanup runs, text mode is set and the program ends with exit code 203.
+void allocBackBuffer();
+void freeBackBuffer();
+
+void fillBuffer(std::uint8_t colour, std::uint8_t* frame);
+void copyBuffer(const std::uint8_t* source, std::uint8_t* destination);
+
+void waitRetrace();
+
+// Copies BackBuffer to the screen, waits for the start of a retrace, clears BackBuffer to 0.
+void presentFrame();
+
+// The heap BackBuffer comes from (malloc-compatible: freeBackBuffer uses free); tests replace it
+// to see the exit taken.
+using Allocator = void* (*)(std::size_t bytes);
+void setBackBufferAllocator(Allocator allocator);
+
+// Run before the exit on a failed allocation (the sound kit registers its close here).
+void setHeapOverflowCleanup(void (*cleanup)());
+
+} // namespace gfx

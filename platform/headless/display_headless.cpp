@@ -1,0 +1,113 @@
+// The headless screen: video memory and DAC in memory, a retrace wait that advances virtual time
+// by exactly one period and returns at once, and scripted Esc. Tests and the capture tool read it.
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/headless.h"
+#include "platform/keyboard.h"
+
+#include <array>
+#include <cstring>
+
+namespace platform {
+namespace {
+
+// Mode last set: 3 (text) until a mode 13h set.
+std::uint8_t mode = ModeText;
+// Mode 13h video memory.
+std::array<std::uint8_t, ScreenBytes> vram{};
+// The DAC: 256 entries of 6-bit red, green, blue.
+std::array<std::uint8_t, 768> dac{};
+// Retraces that have started since reset; virtual time is the start of the last one.
+std::uint64_t retraces = 0;
+// escDown calls so far, and the call / time from which Esc reads as down.
+std::uint64_t escCalls = 0;
+std::uint64_t escFromCall = UINT64_MAX;
+std::uint64_t escFromTime = UINT64_MAX;
+// Who is told when time moves and when a retrace shows the screen.
+headless::TimeListener timeListener = nullptr;
+void* timeListenerUser = nullptr;
+headless::RetraceObserver retraceObserver = nullptr;
+void* retraceObserverUser = nullptr;
+
+} // namespace
+
+void setMode(std::uint8_t newMode) {
+    mode = newMode;
+    if (newMode == ModeGraphics) {
+        vram.fill(0);
+        defaultVgaPalette(dac.data());
+    }
+}
+
+std::uint8_t* videoMemory() { return vram.data(); }
+
+void writeDac(std::uint8_t index, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+    dac[index * 3 + 0] = red & 0x3F;
+    dac[index * 3 + 1] = green & 0x3F;
+    dac[index * 3 + 2] = blue & 0x3F;
+}
+
+void readDac(std::uint8_t index, std::uint8_t& red, std::uint8_t& green, std::uint8_t& blue) {
+    red = dac[index * 3 + 0];
+    green = dac[index * 3 + 1];
+    blue = dac[index * 3 + 2];
+}
+
+void waitVerticalRetrace() {
+    ++retraces;
+    if (timeListener) timeListener(timeListenerUser, retraceStartNs(retraces));
+    if (retraceObserver) retraceObserver(retraceObserverUser, vram.data(), dac.data());
+}
+
+std::uint64_t monotonicNs() { return retraceStartNs(retraces); }
+
+std::uint32_t timeOfDaySeed() {
+    // Virtual time of day: midnight plus the virtual clock, so runs repeat exactly.
+    const std::uint64_t hundredths = monotonicNs() / 10'000'000;
+    const std::uint32_t h = std::uint32_t(hundredths / 360000 % 24);
+    const std::uint32_t m = std::uint32_t(hundredths / 6000 % 60);
+    const std::uint32_t s = std::uint32_t(hundredths / 100 % 60);
+    const std::uint32_t c = std::uint32_t(hundredths % 100);
+    return h << 24 | m << 16 | s << 8 | c;
+}
+
+bool escDown() {
+    const std::uint64_t call = escCalls++;
+    return call >= escFromCall || monotonicNs() >= escFromTime;
+}
+
+namespace headless {
+
+void reset() {
+    mode = ModeText;
+    vram.fill(0);
+    dac.fill(0);
+    retraces = 0;
+    escCalls = 0;
+    escFromCall = UINT64_MAX;
+    escFromTime = UINT64_MAX;
+    timeListener = nullptr;
+    timeListenerUser = nullptr;
+    retraceObserver = nullptr;
+    retraceObserverUser = nullptr;
+}
+
+std::uint8_t currentMode() { return mode; }
+std::uint64_t retraceCount() { return retraces; }
+const std::uint8_t* dacTable() { return dac.data(); }
+void pressEscFromQuery(std::uint64_t n) { escFromCall = n; }
+void pressEscFromTimeNs(std::uint64_t t) { escFromTime = t; }
+std::uint64_t escQueries() { return escCalls; }
+
+void setTimeListener(TimeListener listener, void* user) {
+    timeListener = listener;
+    timeListenerUser = user;
+}
+
+void setRetraceObserver(RetraceObserver observer, void* user) {
+    retraceObserver = observer;
+    retraceObserverUser = user;
+}
+
+} // namespace headless
+} // namespace platform

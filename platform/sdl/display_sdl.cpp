@@ -1,0 +1,147 @@
+// The VGA in an SDL2 window: mode 13h opens the window, the retrace wait sleeps until the next
+// 70.086 Hz retrace on the steady clock and then shows video memory through the DAC. A frame that
+// did not change is not drawn again, which keeps the idle show near 0% CPU.
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/keyboard.h"
+#include "platform/sdl/presenter.h"
+
+#include <SDL.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace platform {
+namespace {
+
+constexpr int StartWidth = 960;   // the window opens at 4:3, three times the width
+constexpr int StartHeight = 720;
+
+// Mode last set.
+std::uint8_t mode = ModeText;
+// Mode 13h video memory and the DAC (6-bit levels).
+std::array<std::uint8_t, ScreenBytes> vram{};
+std::array<std::uint8_t, 768> dac{};
+// What the window shows now, to skip drawing a frame that did not change.
+std::array<std::uint8_t, ScreenBytes> shownVram{};
+std::array<std::uint8_t, 768> shownDac{};
+bool shownValid = false;
+// Steady-clock time of the mode set; retrace k starts retraceStartNs(k) after it.
+std::uint64_t epochNs = 0;
+// The window's close button was used (it counts as Esc).
+bool closeRequested = false;
+// SDL is initialised, and its shutdown is registered for the program's end.
+bool sdlStarted = false;
+
+std::uint64_t steadyNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return std::uint64_t(ts.tv_sec) * 1'000'000'000ull + std::uint64_t(ts.tv_nsec);
+}
+
+void sleepUntil(std::uint64_t deadlineNs) {
+    timespec ts{};
+    ts.tv_sec = time_t(deadlineNs / 1'000'000'000ull);
+    ts.tv_nsec = long(deadlineNs % 1'000'000'000ull);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+    }
+}
+
+void pumpEvents() {
+    if (!sdl::presenterOpen()) return;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (sdl::handleWindowEvent(event)) closeRequested = true;
+    }
+}
+
+[[noreturn]] void windowFailure() {
+    std::fprintf(stderr, "vartelio: cannot open the show's window: %s\n", SDL_GetError());
+    std::exit(1);
+}
+
+} // namespace
+
+
+void setMode(std::uint8_t newMode) {
+    if (newMode == ModeGraphics) {
+        if (!sdlStarted) {
+            SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+            SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+            if (SDL_Init(0) != 0) windowFailure();
+            std::atexit(SDL_Quit);
+            sdlStarted = true;
+        }
+        if (!sdl::presenterOpen()) {
+            if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) windowFailure();
+            if (!sdl::openPresenter("vartelio", StartWidth, StartHeight)) windowFailure();
+        }
+        vram.fill(0);
+        defaultVgaPalette(dac.data());
+        shownValid = false;
+        closeRequested = false;
+        epochNs = steadyNs();
+    } else if (sdl::presenterOpen()) {
+        sdl::closePresenter();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    mode = newMode;
+}
+
+std::uint8_t* videoMemory() { return vram.data(); }
+
+void writeDac(std::uint8_t index, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+    dac[index * 3 + 0] = red & 0x3F;
+    dac[index * 3 + 1] = green & 0x3F;
+    dac[index * 3 + 2] = blue & 0x3F;
+}
+
+void readDac(std::uint8_t index, std::uint8_t& red, std::uint8_t& green, std::uint8_t& blue) {
+    red = dac[index * 3 + 0];
+    green = dac[index * 3 + 1];
+    blue = dac[index * 3 + 2];
+}
+
+void waitVerticalRetrace() {
+    // The first retrace start strictly after now: called during a retrace, that one is let go.
+    const std::uint64_t now = steadyNs();
+    const std::uint64_t since = now > epochNs ? now - epochNs : 0;
+    std::uint64_t k = since * DotClockHz / (DotsPerFrame * 1'000'000'000ull);
+    while (retraceStartNs(k) <= since) ++k;
+    sleepUntil(epochNs + retraceStartNs(k));
+    pumpEvents();
+    if (mode != ModeGraphics || !sdl::presenterOpen()) return;
+    const bool changed = !shownValid || std::memcmp(shownVram.data(), vram.data(), ScreenBytes) != 0 ||
+                         std::memcmp(shownDac.data(), dac.data(), 768) != 0;
+    if (changed || sdl::presenterNeedsRedraw()) {
+        sdl::presentIndexed(vram.data(), dac.data());
+        shownVram = vram;
+        shownDac = dac;
+        shownValid = true;
+    }
+}
+
+bool escDown() {
+    if (!sdl::presenterOpen()) return false;
+    pumpEvents();
+    const Uint8* keys = SDL_GetKeyboardState(nullptr);
+    return closeRequested || (keys && keys[SDL_SCANCODE_ESCAPE]);
+}
+
+std::uint64_t monotonicNs() { return steadyNs(); }
+
+std::uint32_t timeOfDaySeed() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    tm local{};
+    localtime_r(&ts.tv_sec, &local);
+    const std::uint32_t hundredths = std::uint32_t(ts.tv_nsec / 10'000'000);
+    return std::uint32_t(local.tm_hour) << 24 | std::uint32_t(local.tm_min) << 16 |
+           std::uint32_t(local.tm_sec) << 8 | hundredths;
+}
+
+} // namespace platform

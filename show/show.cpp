@@ -1,0 +1,53 @@
+// Start-up and shutdown around the timeline, and the end of each frame with its Esc test.
+#include "show/show.h"
+
+#include "gfx/frame.h"
+#include "gfx/random.h"
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "platform/signals.h"
+
+#include <cstdlib>
+
+namespace show {
+
+void startUp() {
+    gfx::seedRandom(platform::timeOfDaySeed());
+    gfx::setGraphicsMode();
+    // Until the music starts here, BackBuffer is taken right after the mode set.
+    gfx::allocBackBuffer();
+}
+
+void shutDown() {
+    gfx::freeBackBuffer();
+    gfx::setTextMode();
+}
+
+bool escPressed() { return platform::escDown(); }
+
+void endFrame() {
+    gfx::presentFrame();
+    if (escPressed()) {
+        shutDown();
+        std::exit(0);
+    }
+    if (const int signal = platform::pendingSignal()) {
+        shutDown();
+        std::exit(128 + signal);
+    }
+}
+
+void runTimeline() {
+    // One scene that draws nothing and ends only on Esc.
+    for (;;) endFrame();
+}
+
+void mainSequence() {
+    platform::installSignalHandlers();
+    startUp();
+    runTimeline();
+    shutDown();
+    std::exit(0);
+}
+
+} // namespace show

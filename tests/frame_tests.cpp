@@ -1,0 +1,119 @@
+// BackBuffer, presentFrame, the headless retrace clock and the DAC stand-in.
+#include "gfx/frame.h"
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/headless.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+class FrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::headless::reset();
+        gfx::setBackBufferAllocator(nullptr);
+        gfx::setGraphicsMode();
+        gfx::allocBackBuffer();
+    }
+    void TearDown() override { gfx::freeBackBuffer(); }
+};
+
+TEST_F(FrameTest, PresentShowsTheFrameAndClearsBackBuffer) {
+    for (int i = 0; i < gfx::FrameBytes; ++i) gfx::BackBuffer[i] = std::uint8_t(i * 7 + i / 320);
+    std::vector<std::uint8_t> drawn(gfx::BackBuffer, gfx::BackBuffer + gfx::FrameBytes);
+
+    gfx::presentFrame();
+    const std::uint8_t* screen = platform::videoMemory();
+    EXPECT_TRUE(std::equal(drawn.begin(), drawn.end(), screen));
+    EXPECT_TRUE(std::all_of(gfx::BackBuffer, gfx::BackBuffer + gfx::FrameBytes, [](auto b) { return b == 0; }));
+
+    gfx::presentFrame();
+    EXPECT_TRUE(std::all_of(screen, screen + gfx::FrameBytes, [](auto b) { return b == 0; }));
+    EXPECT_EQ(platform::headless::retraceCount(), 2u);
+}
+
+TEST_F(FrameTest, FillAndCopyReachFirstAndLastByte) {
+    // One byte past the frame on each side stays untouched.
+    std::vector<std::uint8_t> a(gfx::FrameBytes + 2, 0x11), b(gfx::FrameBytes + 2, 0x22);
+    gfx::fillBuffer(0xAB, a.data() + 1);
+    EXPECT_EQ(a[0], 0x11);
+    EXPECT_EQ(a[1], 0xAB);
+    EXPECT_EQ(a[gfx::FrameBytes], 0xAB);
+    EXPECT_EQ(a[gfx::FrameBytes + 1], 0x11);
+
+    a[gfx::FrameBytes] = 0x5C;
+    gfx::copyBuffer(a.data() + 1, b.data() + 1);
+    EXPECT_EQ(b[0], 0x22);
+    EXPECT_EQ(b[1], 0xAB);
+    EXPECT_EQ(b[gfx::FrameBytes], 0x5C);
+    EXPECT_EQ(b[gfx::FrameBytes + 1], 0x22);
+}
+
+TEST(RetraceClock, EachWaitAdvancesExactlyOnePeriod) {
+    platform::headless::reset();
+    std::uint64_t last = platform::monotonicNs();
+    EXPECT_EQ(last, 0u);
+    for (int k = 1; k <= 701; ++k) {
+        gfx::waitRetrace();
+        const std::uint64_t now = platform::monotonicNs();
+        // 14268123.1 ns a period: every step is that, rounded down or up.
+        EXPECT_TRUE(now - last == 14268123u || now - last == 14268124u) << k;
+        last = now;
+    }
+    // 70.086 retraces a second: 701 of them take 10.0021 s.
+    EXPECT_EQ(last, platform::retraceStartNs(701));
+    EXPECT_NEAR(double(last) / 1e9, 701.0 / platform::RetraceHz, 1e-9);
+    EXPECT_NEAR(platform::RetraceHz, 70.086, 0.0005);
+}
+
+TEST(Dac, KeepsTheLowSixBitsOfEachComponent) {
+    platform::headless::reset();
+    struct Case { std::uint8_t written, stored; };
+    for (const Case c : {Case{0, 0}, Case{63, 63}, Case{64, 0}, Case{200, 8}, Case{255, 63}, Case{127, 63}}) {
+        platform::writeDac(17, c.written, std::uint8_t(c.written + 1), c.written);
+        std::uint8_t r = 99, g = 99, b = 99;
+        platform::readDac(17, r, g, b);
+        EXPECT_EQ(r, c.stored);
+        EXPECT_EQ(g, std::uint8_t(c.written + 1) & 0x3F);
+        EXPECT_EQ(b, c.stored);
+    }
+}
+
+TEST(Dac, SixToEightBitsOverAllLevels) {
+    for (int v = 0; v < 64; ++v) {
+        // The nearest 8-bit level to v / 63 of full scale.
+        const int reference = int(double(v) * 255.0 / 63.0 + 0.5);
+        EXPECT_EQ(platform::dacTo8Bit(std::uint8_t(v)), reference) << v;
+    }
+    EXPECT_EQ(platform::dacTo8Bit(0), 0);
+    EXPECT_EQ(platform::dacTo8Bit(63), 255);
+}
+
+TEST(Dac, GraphicsModeClearsTheScreenAndLoadsTheBiosPalette) {
+    platform::headless::reset();
+    std::memset(platform::videoMemory(), 9, platform::ScreenBytes);
+    gfx::setGraphicsMode();
+    const std::uint8_t* screen = platform::videoMemory();
+    EXPECT_TRUE(std::all_of(screen, screen + platform::ScreenBytes, [](auto b) { return b == 0; }));
+    const std::uint8_t* dac = platform::headless::dacTable();
+    // Black, EGA blue, bright white, the grey ramp's ends, the first hue (blue), the trailing blacks.
+    EXPECT_EQ(std::vector<int>(dac, dac + 3), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(std::vector<int>(dac + 3, dac + 6), (std::vector<int>{0, 0, 42}));
+    EXPECT_EQ(std::vector<int>(dac + 45, dac + 48), (std::vector<int>{63, 63, 63}));
+    EXPECT_EQ(std::vector<int>(dac + 16 * 3, dac + 17 * 3), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(std::vector<int>(dac + 31 * 3, dac + 32 * 3), (std::vector<int>{63, 63, 63}));
+    EXPECT_EQ(std::vector<int>(dac + 32 * 3, dac + 33 * 3), (std::vector<int>{0, 0, 63}));
+    EXPECT_EQ(std::vector<int>(dac + 40 * 3, dac + 41 * 3), (std::vector<int>{63, 0, 0}));
+    EXPECT_EQ(std::vector<int>(dac + 255 * 3, dac + 256 * 3), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(platform::headless::currentMode(), platform::ModeGraphics);
+    gfx::setTextMode();
+    EXPECT_EQ(platform::headless::currentMode(), platform::ModeText);
+}
+
+} // namespace

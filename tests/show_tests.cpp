@@ -1,0 +1,64 @@
+// The program's exits, run in a child process each: Esc, a signal, a heap too small for BackBuffer.
+#include "gfx/frame.h"
+#include "platform/display.h"
+#include "platform/headless.h"
+#include "show/show.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// Printed by the child as it exits, for the parent to match.
+void reportAtExit() {
+    std::fprintf(stderr, "esc-tests=%llu mode=%d\n",
+                 static_cast<unsigned long long>(platform::headless::escQueries()),
+                 int(platform::headless::currentMode()));
+}
+
+[[noreturn]] void runShowWithEscFromQuery(std::uint64_t n) {
+    platform::headless::reset();
+    platform::headless::pressEscFromQuery(n);
+    std::atexit(reportAtExit);
+    show::mainSequence();
+}
+
+TEST(ShowExit, EscHeldOnTheFirstFrameEndsAfterThatFrame) {
+    EXPECT_EXIT(runShowWithEscFromQuery(0), ::testing::ExitedWithCode(0), "esc-tests=1 mode=3");
+}
+
+TEST(ShowExit, EscLaterEndsInThatFrame) {
+    EXPECT_EXIT(runShowWithEscFromQuery(40), ::testing::ExitedWithCode(0), "esc-tests=41 mode=3");
+}
+
+TEST(ShowExit, SigtermEndsLikeEscWith143) {
+    EXPECT_EXIT(
+        {
+            platform::headless::reset();
+            std::atexit(reportAtExit);
+            platform::headless::setTimeListener(
+                [](void*, std::uint64_t) {
+                    if (platform::headless::retraceCount() == 5) std::raise(SIGTERM);
+                },
+                nullptr);
+            show::mainSequence();
+        },
+        ::testing::ExitedWithCode(128 + SIGTERM), "mode=3");
+}
+
+TEST(ShowExit, HeapTooSmallForBackBufferEndsWith203InTextMode) {
+    EXPECT_EXIT(
+        {
+            platform::headless::reset();
+            std::atexit(reportAtExit);
+            gfx::setBackBufferAllocator([](std::size_t) -> void* { return nullptr; });
+            gfx::setHeapOverflowCleanup([] { std::fputs("cleanup ran\n", stderr); });
+            show::mainSequence();
+        },
+        ::testing::ExitedWithCode(203), "cleanup ran\nesc-tests=0 mode=3");
+}
+
+} // namespace
