@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string_view>
 
 namespace platform {
 namespace {
@@ -64,6 +65,17 @@ void pumpEvents() {
     std::exit(1);
 }
 
+// SDL falls back to its invisible drivers when no display answers; the show only runs on them
+// when they were asked for by name.
+bool invisibleDriverNotAskedFor() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver) return false;
+    const std::string_view name(driver);
+    if (name != "offscreen" && name != "dummy") return false;
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    return !asked || std::string_view(asked).find(name) == std::string_view::npos;
+}
+
 } // namespace
 
 
@@ -78,6 +90,12 @@ void setMode(std::uint8_t newMode) {
         }
         if (!sdl::presenterOpen()) {
             if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) windowFailure();
+            if (invisibleDriverNotAskedFor()) {
+                SDL_QuitSubSystem(SDL_INIT_VIDEO);
+                SDL_SetError("no display is available (no X11 or Wayland session found; "
+                             "SDL_VIDEODRIVER=offscreen runs without one)");
+                windowFailure();
+            }
             if (!sdl::openPresenter("vartelio", StartWidth, StartHeight)) windowFailure();
         }
         vram.fill(0);
