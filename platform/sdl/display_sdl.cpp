@@ -37,6 +37,8 @@ std::uint64_t epochNs = 0;
 bool closeRequested = false;
 // SDL is initialised, and its shutdown is registered for the program's end.
 bool sdlStarted = false;
+// Frame timing trace for measurements (VARTELIO_FRAME_TRACE names the file), or null.
+std::FILE* frameTrace = nullptr;
 
 std::uint64_t steadyNs() {
     timespec ts{};
@@ -50,6 +52,15 @@ void sleepUntil(std::uint64_t deadlineNs) {
     ts.tv_nsec = long(deadlineNs % 1'000'000'000ull);
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
     }
+}
+
+std::uint64_t steadyNsAtLoad = steadyNs(); // about when the program started
+
+void openFrameTrace() {
+    const char* path = std::getenv("VARTELIO_FRAME_TRACE");
+    if (!path || frameTrace) return;
+    frameTrace = std::fopen(path, "w");
+    if (frameTrace) std::fprintf(frameTrace, "start %llu\n", (unsigned long long)steadyNsAtLoad);
 }
 
 void pumpEvents() {
@@ -97,6 +108,7 @@ void setMode(std::uint8_t newMode) {
                 windowFailure();
             }
             if (!sdl::openPresenter("vartelio", StartWidth, StartHeight)) windowFailure();
+            openFrameTrace();
         }
         vram.fill(0);
         defaultVgaPalette(dac.data());
@@ -131,6 +143,7 @@ void waitVerticalRetrace() {
     std::uint64_t k = since * DotClockHz / (DotsPerFrame * 1'000'000'000ull);
     while (retraceStartNs(k) <= since) ++k;
     sleepUntil(epochNs + retraceStartNs(k));
+    const std::uint64_t woke = steadyNs();
     pumpEvents();
     if (mode != ModeGraphics || !sdl::presenterOpen()) return;
     const bool changed = !shownValid || std::memcmp(shownVram.data(), vram.data(), ScreenBytes) != 0 ||
@@ -140,6 +153,11 @@ void waitVerticalRetrace() {
         shownVram = vram;
         shownDac = dac;
         shownValid = true;
+    }
+    // One line a retrace: when it was due, when the wait returned, whether it drew, when it finished.
+    if (frameTrace) {
+        std::fprintf(frameTrace, "%llu %llu %d %llu\n", (unsigned long long)(epochNs + retraceStartNs(k)),
+                     (unsigned long long)woke, changed ? 1 : 0, (unsigned long long)steadyNs());
     }
 }
 

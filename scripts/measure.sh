@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Measures the real program as a user runs it: 20 seconds of the show in a window under Xvfb with
+# PulseAudio playing into a null sink, against the bare presenting program (bench/bare_present.cpp)
+# in the same run. Prints CPU use and its ratio, frame pacing, start-up time and peak memory.
+# Usage: scripts/measure.sh [seconds]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-20}
+scripts/deps.sh test
+scripts/deps.sh xvfb pulseaudio pulseaudio-utils time x11-utils
+
+build=build-measure
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVARTELIO_TESTS=OFF -DVARTELIO_BENCH=ON >/dev/null
+cmake --build "$build" -j "$(nproc)" --target vartelio bare_present >/dev/null
+
+work=$(mktemp -d)
+cleanup() {
+  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true
+  PULSE_RUNTIME_PATH="$work/pulse" pulseaudio --kill 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+display=:$((90 + RANDOM % 100))
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY=$display
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+export XDG_RUNTIME_DIR="$work/xdg" PULSE_RUNTIME_PATH="$work/pulse"
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+pulseaudio --daemonize=yes --exit-idle-time=-1 -n \
+  --load="module-null-sink sink_name=null" --load="module-native-protocol-unix" >/dev/null 2>&1
+export SDL_AUDIODRIVER=pulseaudio
+
+# The show in a folder of its own, set up for a Sound Blaster 16 at 44100 Hz, 16-bit stereo.
+mkdir "$work/show"
+cp vartelio.s3m "$work/show/"
+printf '\x03\x00\x05\x00\x20\x02\x05\x00\x01\x00\x44\xac\x0a\x00' >"$work/show/MIDAS.CFG"
+
+/usr/bin/time -f "%U %S %M" -o "$work/bare.time" "$build/bare_present" "$seconds"
+(cd "$work/show" && VARTELIO_FRAME_TRACE="$work/trace" \
+  /usr/bin/time -f "%U %S %M" -o "$work/show.time" \
+  timeout --preserve-status -s TERM "$seconds" "$OLDPWD/$build/vartelio" >/dev/null 2>&1) || true
+
+read -r bare_user bare_sys bare_rss <"$work/bare.time"
+read -r show_user show_sys show_rss < <(tail -n 1 "$work/show.time")
+awk -v bu="$bare_user" -v bs="$bare_sys" -v su="$show_user" -v ss="$show_sys" -v s="$seconds" 'BEGIN {
+  bare = bu + bs; show = su + ss
+  printf "CPU over %d s: bare presenter %.2f s (%.1f%% of a core), vartelio %.2f s (%.1f%%), ratio %.3f\n",
+    s, bare, 100 * bare / s, show, 100 * show / s, show / bare }'
+echo "peak resident memory: vartelio ${show_rss} KiB, bare presenter ${bare_rss} KiB"
+awk '
+  $1 == "start" { start = $2; next }
+  { due[n] = $1; woke[n] = $2; drew[n] = $3; done_[n] = $4; n++ }
+  END {
+    for (i = 0; i < n; i++) if (drew[i]) { first = done_[i]; break }
+    printf "start-up to the first presented frame: %.1f ms\n", (first - start) / 1e6
+    m = 0
+    for (i = 1; i < n; i++) gap[m++] = (woke[i] - woke[i - 1]) / 1e6
+    asort(gap)
+    late = 0
+    for (i = 0; i < n; i++) { d = (woke[i] - due[i]) / 1e6; if (d > late) late = d }
+    printf "frame pacing over %d retraces: interval median %.3f ms, 99th percentile %.3f ms, worst %.3f ms (period 14.268 ms); latest wake-up %.3f ms after its retrace\n",
+      n, gap[int(m / 2) + 1], gap[int(m * 0.99) + 1], gap[m], late
+  }' "$work/trace"
