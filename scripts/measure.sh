@@ -50,17 +50,11 @@ awk -v bu="$bare_user" -v bs="$bare_sys" -v su="$show_user" -v ss="$show_sys" -v
   printf "CPU over %d s: bare presenter %.2f s (%.1f%% of a core), vartelio %.2f s (%.1f%%), ratio %.3f\n",
     s, bare, 100 * bare / s, show, 100 * show / s, show / bare }'
 echo "peak resident memory: vartelio ${show_rss} KiB, bare presenter ${bare_rss} KiB"
-awk '
-  $1 == "start" { start = $2; next }
-  { due[n] = $1; woke[n] = $2; drew[n] = $3; done_[n] = $4; n++ }
-  END {
-    for (i = 0; i < n; i++) if (drew[i]) { first = done_[i]; break }
-    printf "start-up to the first presented frame: %.1f ms\n", (first - start) / 1e6
-    m = 0
-    for (i = 1; i < n; i++) gap[m++] = (woke[i] - woke[i - 1]) / 1e6
-    asort(gap)
-    late = 0
-    for (i = 0; i < n; i++) { d = (woke[i] - due[i]) / 1e6; if (d > late) late = d }
-    printf "frame pacing over %d retraces: interval median %.3f ms, 99th percentile %.3f ms, worst %.3f ms (period 14.268 ms); latest wake-up %.3f ms after its retrace\n",
-      n, gap[int(m / 2) + 1], gap[int(m * 0.99) + 1], gap[m], late
-  }' "$work/trace"
+awk '$1 == "start" { start = $2; next }
+     $3 == 1 && !first { first = $4 }
+     END { printf "start-up to the first presented frame: %.1f ms\n", (first - start) / 1e6 }' "$work/trace"
+awk '$1 != "start" { if (prev) print ($2 - prev) / 1e6; prev = $2 }' "$work/trace" | sort -n >"$work/gaps"
+late=$(awk '$1 != "start" { d = ($2 - $1) / 1e6; if (d > m) m = d } END { printf "%.3f", m }' "$work/trace")
+awk -v late="$late" '{ g[NR] = $1 } END {
+  printf "frame pacing over %d intervals: median %.3f ms, 99th percentile %.3f ms, worst %.3f ms (period 14.268 ms); latest wake-up %s ms after its retrace\n",
+    NR, g[int(NR / 2) + 1], g[int(NR * 0.99) + 1], g[NR], late }' "$work/gaps"
