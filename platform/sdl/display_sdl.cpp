@@ -100,7 +100,16 @@ void setMode(std::uint8_t newMode) {
             sdlStarted = true;
         }
         if (!sdl::presenterOpen()) {
-            if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) windowFailure();
+            // With no X11 or Wayland session, only the console (KMS/DRM) can show the window; not
+            // probing the others keeps their complaints off the terminal.
+            if (!SDL_getenv("SDL_VIDEODRIVER") && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) {
+                SDL_SetHint(SDL_HINT_VIDEODRIVER, "kmsdrm");
+            }
+            if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+                SDL_SetError("no display is available (no X11 or Wayland session found; "
+                             "SDL_VIDEODRIVER=offscreen runs without one)");
+                windowFailure();
+            }
             if (invisibleDriverNotAskedFor()) {
                 SDL_QuitSubSystem(SDL_INIT_VIDEO);
                 SDL_SetError("no display is available (no X11 or Wayland session found; "
