@@ -92,10 +92,11 @@ void blitPcx(std::uint16_t x, std::uint16_t y, std::span<const std::uint8_t> pic
     const std::uint8_t* const end = picture.data() + picture.size();
     std::size_t dest = std::size_t{y} * FrameWidth + x;
 
-    // A row that ends without a 16-bit wrap of its count writes at most width + 62 pixels.
+    // A row that ends without a 16-bit wrap of its count writes at most width + 62 pixels, and a
+    // row of width 0 still takes one code, up to 63 pixels.
     const bool rowsCanWrap = width > 0xFFFF - (MaxRunCount - 1);
     for (int row = 0; row < height; ++row) {
-        const bool inside = !rowsCanWrap && dest + width + (MaxRunCount - 1) <= FrameEnd;
+        const bool inside = !rowsCanWrap && dest + width + MaxRunCount <= FrameEnd;
         const bool complete = inside ? decodeRow<false>(src, end, destination, dest, width)
                                      : decodeRow<true>(src, end, destination, dest, width);
         // Data that ends early leaves the rest of the picture undrawn and has no palette.
