@@ -1,0 +1,15 @@
+# The soundtrack: its composer as a library (the tests check the committed module against it),
+# make-soundtrack to write vartelio.s3m, and render-soundtrack to hear and measure it.
+add_library(soundtrack STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/instruments.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/score.cpp)
+target_link_libraries(soundtrack PUBLIC s3mwriter)
+
+add_library(soundtrack_render STATIC ${CMAKE_CURRENT_LIST_DIR}/render.cpp)
+target_link_libraries(soundtrack_render PUBLIC soundtrack PkgConfig::XMP)
+
+add_executable(make-soundtrack ${CMAKE_CURRENT_LIST_DIR}/make_soundtrack.cpp)
+target_link_libraries(make-soundtrack PRIVATE soundtrack)
+
+add_executable(render-soundtrack ${CMAKE_CURRENT_LIST_DIR}/render_soundtrack.cpp)
+target_link_libraries(render-soundtrack PRIVATE soundtrack_render)
