@@ -1,0 +1,127 @@
+// The terminal renderer of the text screen. Each changed cell is drawn with an absolute cursor
+// move at the start of its run, so a glyph the terminal draws at an unexpected width cannot shift
+// the rest of the row; the colour is sent only where it changes.
+#include "platform/textrender.h"
+
+#include "platform/cp437.h"
+
+#include <cstdio>
+
+namespace platform {
+namespace {
+
+// The VGA text palette: the 16 EGA colours (levels 00h, 55h, AAh, FFh; brown has its half green).
+constexpr TextColour VgaText[16] = {
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+};
+
+// VGA colour (blue in bit 0, red in bit 2) to ANSI colour number (red in bit 0, blue in bit 2).
+constexpr int AnsiOfVga[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+void appendNumber(std::string& out, int value) {
+    char digits[12];
+    const int n = std::snprintf(digits, sizeof digits, "%d", value);
+    out.append(digits, std::size_t(n));
+}
+
+void moveTo(std::string& out, int column, int row) {
+    out += "\x1b[";
+    appendNumber(out, row + 1);
+    out += ';';
+    appendNumber(out, column + 1);
+    out += 'H';
+}
+
+void appendColour(std::string& out, int index, bool background, TerminalColours colours) {
+    if (colours == TerminalColours::TrueColour) {
+        const TextColour c = VgaText[index];
+        out += background ? "48;2;" : "38;2;";
+        appendNumber(out, c.red);
+        out += ';';
+        appendNumber(out, c.green);
+        out += ';';
+        appendNumber(out, c.blue);
+    } else {
+        const int base = (index & 8) ? (background ? 100 : 90) : (background ? 40 : 30);
+        appendNumber(out, base + AnsiOfVga[index & 7]);
+    }
+}
+
+} // namespace
+
+TextColour vgaTextColour(int index) { return VgaText[index & 15]; }
+
+std::string attributeSequence(std::uint8_t attribute, TerminalColours colours) {
+    std::string out = "\x1b[0;";
+    appendColour(out, attribute & 0x0F, false, colours);
+    out += ';';
+    appendColour(out, attribute >> 4, true, colours);
+    out += 'm';
+    return out;
+}
+
+void renderText(const std::uint8_t* memory, std::uint8_t cursorColumn, std::uint8_t cursorRow,
+                TerminalColours colours, TerminalView& view, std::string& out) {
+    const std::size_t start = out.size();
+    bool hidden = false;
+    auto hideCursor = [&] {
+        if (!hidden) out += "\x1b[?25l";
+        hidden = true;
+    };
+    if (!view.valid) {
+        hideCursor();
+        out += "\x1b[0m\x1b[2J";
+    }
+    int attribute = -1;    // the colour last sent in this render
+    int nextCell = -1;     // the cell the terminal's cursor stands on after the last glyph
+    for (int cell = 0; cell < TextColumns * TextRows; ++cell) {
+        const std::uint8_t character = memory[cell * 2];
+        const std::uint8_t cellAttribute = memory[cell * 2 + 1];
+        if (view.valid && view.cells[cell * 2] == character && view.cells[cell * 2 + 1] == cellAttribute) {
+            continue;
+        }
+        hideCursor();
+        if (cell != nextCell) moveTo(out, cell % TextColumns, cell / TextColumns);
+        if (cellAttribute != attribute) {
+            out += attributeSequence(cellAttribute, colours);
+            attribute = cellAttribute;
+        }
+        char bytes[4];
+        out.append(bytes, std::size_t(encodeUtf8(cp437ToUnicode(character), bytes)));
+        view.cells[cell * 2] = character;
+        view.cells[cell * 2 + 1] = cellAttribute;
+        // The last column leaves the cursor where it is (line wrap is off): move again next time.
+        nextCell = (cell % TextColumns == TextColumns - 1) ? -1 : cell + 1;
+    }
+    const bool drewCells = out.size() != start;
+    view.valid = true;
+
+    const bool show = cursorColumn < TextColumns && cursorRow < TextRows;
+    const bool cursorMoved = show && (cursorColumn != view.cursorColumn || cursorRow != view.cursorRow);
+    if (show && (drewCells || cursorMoved || !view.cursorShown)) {
+        moveTo(out, cursorColumn, cursorRow);
+        out += "\x1b[?25h";
+    } else if (!show && view.cursorShown && !hidden) {
+        out += "\x1b[?25l";
+    }
+    view.cursorShown = show;
+    view.cursorColumn = cursorColumn;
+    view.cursorRow = cursorRow;
+}
+
+void renderSizeRequest(int columns, int rows, TerminalView& view, std::string& out) {
+    char line[96];
+    const int n = std::snprintf(line, sizeof line,
+                                "Please enlarge the terminal to 80x25 for the sound setup (now %dx%d).",
+                                columns, rows);
+    const std::size_t length = std::size_t(n < columns ? n : (columns > 0 ? columns : 0));
+    out += "\x1b[?25l\x1b[0m\x1b[2J\x1b[H";
+    out.append(line, length);
+    view.valid = false;
+    view.cursorShown = false;
+}
+
+} // namespace platform
