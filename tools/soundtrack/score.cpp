@@ -49,17 +49,26 @@ constexpr DrumSymbol SnareSymbols[] = {{'S', Snare, 54}, {'s', Snare, 18}};
 constexpr DrumSymbol HatSymbols[] = {{'x', ClosedHat, 18}, {'X', ClosedHat, 28}, {'o', OpenHat, 22}, {'O', OpenHat, 32}};
 constexpr DrumSymbol FxSymbols[] = {{'C', Crash, 40}, {'c', Crash, 24}, {'R', Riser, 34}};
 
-// Degrees of a chord in bass and arpeggio lines: semitones above the chord's root; '3' and
-// '0' (the third an octave up) follow the chord's quality.
-std::optional<int> degree(char symbol, bool minor) {
+// The song is in A minor; E major (with its G sharp) is the dominant's colour.
+constexpr std::array<int, 7> KeyOfAMinor = {9, 11, 0, 2, 4, 5, 7};
+
+bool inKey(int pitchClass) {
+    for (const int pc : KeyOfAMinor) {
+        if (pc == pitchClass % 12) return true;
+    }
+    return false;
+}
+
+// Degrees of a chord in bass and arpeggio lines, as semitones above the chord's root: '1' the
+// root, '3' the chord's third, '5' the fifth, '7' the seventh that lies in the key (G over A,
+// E over F), '8' the octave and '0' the third an octave up.
+std::optional<int> degree(char symbol, int root, bool minor) {
     const int third = minor ? 3 : 4;
     switch (symbol) {
         case '1': return 0;
-        case '2': return 2;
         case '3': return third;
-        case '4': return 5;
         case '5': return 7;
-        case '7': return 10;
+        case '7': return inKey(root + 10) ? 10 : 11;
         case '8': return 12;
         case '0': return 12 + third;
         default: return std::nullopt;
@@ -485,7 +494,7 @@ struct Arranger {
                 sounding = false;
                 continue;
             }
-            const auto d = degree(c, chordAt(r).minor);
+            const auto d = degree(c, chordAt(r).root, chordAt(r).minor);
             if (!d) return fail(std::string("unknown bass degree '") + c + "'");
             cell(r, BassCh) = {noteByte(bassRoot(chordAt(r)) + *d), Bass, BassVolume};
             sounding = true;
@@ -539,7 +548,7 @@ struct Arranger {
             if (cell(r, StabCh).note != s3m::NoNote) lastStab = r;
             const char c = (*rows)[static_cast<std::size_t>(r)];
             if (c == '.' || r - lastStab <= 3) continue;
-            const auto d = degree(c, chordAt(r).minor);
+            const auto d = degree(c, chordAt(r).root, chordAt(r).minor);
             if (!d) return fail(std::string("unknown arpeggio degree '") + c + "'");
             cell(r, StabCh) = {noteByte(padRoot(chordAt(r)) + 12 + *d), Pluck, ArpVolume};
         }
