@@ -2,11 +2,15 @@
 // virtual time that advances one retrace period per wait, and scripted Esc.
 #pragma once
 
+#include "platform/audio.h"
+
 #include <cstdint>
+#include <string>
 
 namespace platform::headless {
 
-// Text mode, video memory and DAC zeroed, virtual time 0, no Esc, no listeners.
+// Text mode, video memory and DAC zeroed, virtual time 0, no Esc, no listeners; the audio
+// device closed, a host output present.
 void reset();
 
 std::uint8_t currentMode();
@@ -19,12 +23,35 @@ void pressEscFromQuery(std::uint64_t n);
 void pressEscFromTimeNs(std::uint64_t t);
 std::uint64_t escQueries();
 
-// Called after virtual time has advanced to a retrace start (the audio stand-in renders up to it).
+// Called after virtual time has advanced to a retrace start, after the audio device has been
+// moved on to it.
 using TimeListener = void (*)(void* user, std::uint64_t nowNs);
 void setTimeListener(TimeListener listener, void* user);
 
 // Called at every retrace with what the screen shows at that moment.
 using RetraceObserver = void (*)(void* user, const std::uint8_t* videoMemory, const std::uint8_t* dac);
 void setRetraceObserver(RetraceObserver observer, void* user);
+
+// The virtual audio device: whether the host has an output (what detection finds), whether
+// opening fails, and what is open and how much it has pulled.
+void setHostAudioPresent(bool present);
+void failAudioOpen(bool fail);
+struct AudioState {
+    bool open = false;
+    bool running = false;
+    AudioSink sink = AudioSink::Host;
+    AudioFormat format{};
+    std::uint64_t pulls = 0;
+    std::uint64_t framesPulled = 0;
+};
+AudioState audioState();
+
+// Called with the frames of every pull, as the device would play them.
+using AudioObserver = void (*)(void* user, const std::uint8_t* frames, std::uint32_t count);
+void setAudioObserver(AudioObserver observer, void* user);
+
+// The console lines written since the reset; a text screen clear shows as "<clear>".
+const std::string& consoleTranscript();
+void resetConsole();
 
 } // namespace platform::headless

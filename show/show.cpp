@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/signals.h"
+#include "sound/music.h"
 
 #include <cstdlib>
 
@@ -14,11 +15,11 @@ namespace show {
 void startUp() {
     gfx::seedRandom(platform::timeOfDaySeed());
     gfx::setGraphicsMode();
-    // Until the music starts here, BackBuffer is taken right after the mode set.
-    gfx::allocBackBuffer();
+    sound::startMusic();
 }
 
 void shutDown() {
+    sound::stopMusic();
     gfx::freeBackBuffer();
     gfx::setTextMode();
 }

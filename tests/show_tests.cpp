@@ -3,6 +3,7 @@
 #include "platform/display.h"
 #include "platform/headless.h"
 #include "show/show.h"
+#include "show_files.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +15,14 @@ namespace {
 
 // Printed by the child as it exits, for the parent to match.
 void reportAtExit() {
-    std::fprintf(stderr, "esc-tests=%llu mode=%d\n",
+    std::fprintf(stderr, "esc-tests=%llu mode=%d audio=%s\n",
                  static_cast<unsigned long long>(platform::headless::escQueries()),
-                 int(platform::headless::currentMode()));
+                 int(platform::headless::currentMode()), platform::headless::audioState().open ? "open" : "closed");
 }
 
 [[noreturn]] void runShowWithEscFromQuery(std::uint64_t n) {
+    testfiles::enterFreshFolder();
+    testfiles::writeShowFiles();
     platform::headless::reset();
     platform::headless::pressEscFromQuery(n);
     std::atexit(reportAtExit);
@@ -27,16 +30,18 @@ void reportAtExit() {
 }
 
 TEST(ShowExit, EscHeldOnTheFirstFrameEndsAfterThatFrame) {
-    EXPECT_EXIT(runShowWithEscFromQuery(0), ::testing::ExitedWithCode(0), "esc-tests=1 mode=3");
+    EXPECT_EXIT(runShowWithEscFromQuery(0), ::testing::ExitedWithCode(0), "esc-tests=1 mode=3 audio=closed");
 }
 
 TEST(ShowExit, EscLaterEndsInThatFrame) {
-    EXPECT_EXIT(runShowWithEscFromQuery(40), ::testing::ExitedWithCode(0), "esc-tests=41 mode=3");
+    EXPECT_EXIT(runShowWithEscFromQuery(40), ::testing::ExitedWithCode(0), "esc-tests=41 mode=3 audio=closed");
 }
 
 TEST(ShowExit, SigtermEndsLikeEscWith143) {
     EXPECT_EXIT(
         {
+            testfiles::enterFreshFolder();
+            testfiles::writeShowFiles();
             platform::headless::reset();
             std::atexit(reportAtExit);
             platform::headless::setTimeListener(
@@ -46,19 +51,20 @@ TEST(ShowExit, SigtermEndsLikeEscWith143) {
                 nullptr);
             show::mainSequence();
         },
-        ::testing::ExitedWithCode(128 + SIGTERM), "mode=3");
+        ::testing::ExitedWithCode(128 + SIGTERM), "mode=3 audio=closed");
 }
 
-TEST(ShowExit, HeapTooSmallForBackBufferEndsWith203InTextMode) {
+TEST(ShowExit, HeapTooSmallForBackBufferEndsWith203InTextModeWithTheKitClosed) {
     EXPECT_EXIT(
         {
+            testfiles::enterFreshFolder();
+            testfiles::writeShowFiles(3);
             platform::headless::reset();
             std::atexit(reportAtExit);
             gfx::setBackBufferAllocator([](std::size_t) -> void* { return nullptr; });
-            gfx::setHeapOverflowCleanup([] { std::fputs("cleanup ran\n", stderr); });
             show::mainSequence();
         },
-        ::testing::ExitedWithCode(203), "cleanup ran\nesc-tests=0 mode=3");
+        ::testing::ExitedWithCode(203), "esc-tests=0 mode=3 audio=closed");
 }
 
 } // namespace

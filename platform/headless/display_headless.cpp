@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/headless.h"
+#include "platform/headless/virtual_audio.h"
 #include "platform/keyboard.h"
 
 #include <array>
@@ -55,6 +56,7 @@ void readDac(std::uint8_t index, std::uint8_t& red, std::uint8_t& green, std::ui
 
 void waitVerticalRetrace() {
     ++retraces;
+    headless::advanceVirtualAudio(retraceStartNs(retraces));
     if (timeListener) timeListener(timeListenerUser, retraceStartNs(retraces));
     if (retraceObserver) retraceObserver(retraceObserverUser, vram.data(), dac.data());
 }
@@ -90,6 +92,8 @@ void reset() {
     timeListenerUser = nullptr;
     retraceObserver = nullptr;
     retraceObserverUser = nullptr;
+    resetVirtualAudio();
+    resetConsole();
 }
 
 std::uint8_t currentMode() { return mode; }

@@ -1,0 +1,14 @@
+// The console the DOS program wrote its closing lines to: standard output, which is the terminal
+// when the show is started from one.
+#pragma once
+
+namespace platform {
+
+// Clears the terminal and puts the cursor at the top left, when standard output is a terminal;
+// otherwise does nothing, so a redirected output holds only the lines.
+void clearTextScreen();
+
+// Writes the text and a line end to standard output and flushes it.
+void writeConsoleLine(const char* text);
+
+} // namespace platform

@@ -1,0 +1,33 @@
+// The headless console: lines are kept for tests to read and also written to standard error,
+// where a test that runs an exit in a child process can match them.
+#include "platform/console.h"
+#include "platform/headless.h"
+
+#include <cstdio>
+#include <string>
+
+namespace platform {
+namespace {
+
+// Everything written since the last reset, a clear shown as "<clear>".
+std::string transcript;
+
+} // namespace
+
+void clearTextScreen() { transcript += "<clear>"; }
+
+void writeConsoleLine(const char* text) {
+    transcript += text;
+    transcript += '\n';
+    std::fputs(text, stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
+namespace headless {
+
+const std::string& consoleTranscript() { return transcript; }
+void resetConsole() { transcript.clear(); }
+
+} // namespace headless
+} // namespace platform

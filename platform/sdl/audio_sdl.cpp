@@ -1,0 +1,196 @@
+// The sound output of the window build. The host sink is an SDL2 audio device whose callback is
+// the pull; the silent sink is a thread that pulls one buffer per buffer period on the steady
+// clock and throws the samples away, so a player still runs at its tempo with no device.
+#include "platform/audio.h"
+#include "platform/clock.h"
+
+#include <SDL.h>
+
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <ctime>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace platform {
+namespace {
+
+// About 20 ms of sound per pull, as a power of two of frames.
+std::uint32_t bufferFramesFor(std::uint32_t rate) {
+    std::uint32_t frames = 64;
+    while (frames < rate / 50) frames *= 2;
+    return frames;
+}
+
+// The open sink, its pull and its format.
+AudioSink openSink = AudioSink::Host;
+bool sinkOpen = false;
+AudioPull pullFunction = nullptr;
+void* pullUser = nullptr;
+AudioFormat format{};
+// The SDL device of the host sink (0 when none); SDL's audio subsystem is up.
+SDL_AudioDeviceID device = 0;
+bool audioSubsystem = false;
+// The silent sink's thread, the lock that holds its pulls off, its run and quit flags.
+std::thread silentThread;
+std::mutex silentLock;
+std::condition_variable silentWake;
+bool silentRunning = false;
+bool silentQuit = false;
+
+bool startSubsystem() {
+    if (audioSubsystem) return true;
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    audioSubsystem = true;
+    return true;
+}
+
+void stopSubsystem() {
+    if (!audioSubsystem) return;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    audioSubsystem = false;
+}
+
+SDL_AudioFormat sdlFormat(std::uint8_t bits) { return bits == 8 ? AUDIO_U8 : AUDIO_S16SYS; }
+
+void SDLCALL hostCallback(void*, Uint8* stream, int bytes) {
+    const std::uint32_t frameBytes = std::uint32_t(format.channels) * (format.bits / 8u);
+    pullFunction(pullUser, stream, std::uint32_t(bytes) / frameBytes, monotonicNs());
+}
+
+void sleepUntil(std::uint64_t deadlineNs) {
+    timespec ts{};
+    ts.tv_sec = time_t(deadlineNs / 1'000'000'000ull);
+    ts.tv_nsec = long(deadlineNs % 1'000'000'000ull);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+    }
+}
+
+void silentLoop() {
+    const std::uint32_t frameBytes = std::uint32_t(format.channels) * (format.bits / 8u);
+    std::vector<std::uint8_t> scratch(std::size_t(format.bufferFrames) * frameBytes);
+    // Pull k is due once k buffers have been "played" since the start.
+    std::uint64_t startNs = 0;
+    std::uint64_t pulls = 0;
+    std::unique_lock<std::mutex> hold(silentLock);
+    for (;;) {
+        if (!silentRunning) pulls = 0; // a new start paces from its own first pull
+        silentWake.wait(hold, [] { return silentRunning || silentQuit; });
+        if (silentQuit) return;
+        if (pulls == 0) startNs = monotonicNs();
+        pullFunction(pullUser, scratch.data(), format.bufferFrames, monotonicNs());
+        ++pulls;
+        const std::uint64_t due = startNs + pulls * format.bufferFrames * 1'000'000'000ull / format.rate;
+        hold.unlock();
+        sleepUntil(due);
+        hold.lock();
+    }
+}
+
+} // namespace
+
+bool hostAudioAvailable() {
+    if (!startSubsystem()) return false;
+    SDL_AudioSpec want{};
+    want.freq = 44100;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = 1024;
+    want.callback = nullptr; // queued audio: nothing is ever pulled from the probe
+    SDL_AudioSpec have{};
+    const SDL_AudioDeviceID probe = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (probe == 0) {
+        if (!sinkOpen) stopSubsystem();
+        return false;
+    }
+    SDL_CloseAudioDevice(probe);
+    if (!sinkOpen) stopSubsystem();
+    return true;
+}
+
+bool openAudio(AudioSink sink, const AudioFormat& wanted, AudioPull pull, void* user, AudioFormat& obtained) {
+    closeAudio();
+    format = wanted;
+    format.bufferFrames = bufferFramesFor(wanted.rate);
+    pullFunction = pull;
+    pullUser = user;
+    if (sink == AudioSink::Host) {
+        if (!startSubsystem()) return false;
+        SDL_AudioSpec want{};
+        want.freq = int(wanted.rate);
+        want.format = sdlFormat(wanted.bits);
+        want.channels = wanted.channels;
+        want.samples = Uint16(format.bufferFrames);
+        want.callback = hostCallback;
+        SDL_AudioSpec have{};
+        device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (device == 0) {
+            stopSubsystem();
+            return false;
+        }
+        format.bufferFrames = have.samples;
+    } else {
+        silentRunning = false;
+        silentQuit = false;
+        silentThread = std::thread(silentLoop);
+    }
+    openSink = sink;
+    sinkOpen = true;
+    obtained = format;
+    return true;
+}
+
+void startAudio() {
+    if (!sinkOpen) return;
+    if (openSink == AudioSink::Host) {
+        SDL_PauseAudioDevice(device, 0);
+    } else {
+        std::lock_guard<std::mutex> hold(silentLock);
+        silentRunning = true;
+        silentWake.notify_all();
+    }
+}
+
+void stopAudio() {
+    if (!sinkOpen) return;
+    if (openSink == AudioSink::Host) {
+        SDL_PauseAudioDevice(device, 1); // under the device lock: no callback runs after it
+    } else {
+        std::lock_guard<std::mutex> hold(silentLock);
+        silentRunning = false;
+    }
+}
+
+void closeAudio() {
+    if (!sinkOpen) return;
+    if (openSink == AudioSink::Host) {
+        SDL_CloseAudioDevice(device);
+        device = 0;
+        stopSubsystem();
+    } else {
+        {
+            std::lock_guard<std::mutex> hold(silentLock);
+            silentQuit = true;
+            silentWake.notify_all();
+        }
+        silentThread.join();
+    }
+    sinkOpen = false;
+}
+
+void lockAudio() {
+    if (!sinkOpen) return;
+    if (openSink == AudioSink::Host) SDL_LockAudioDevice(device);
+    else silentLock.lock();
+}
+
+void unlockAudio() {
+    if (!sinkOpen) return;
+    if (openSink == AudioSink::Host) SDL_UnlockAudioDevice(device);
+    else silentLock.unlock();
+}
+
+} // namespace platform

@@ -1,0 +1,65 @@
+// startMusic, pollMusicClock and stopMusic over the kit's operations, in the order the show
+// relies on; any failing operation ends the program with its code.
+#include "sound/music.h"
+
+#include "gfx/frame.h"
+#include "sound/config.h"
+#include "sound/errors.h"
+#include "sound/kit.h"
+
+namespace sound {
+
+MusicClockState MusicClock = {0, 0};
+
+namespace {
+
+// The module from startMusic to stopMusic.
+Module* module = nullptr;
+// The player the last poll asked, and the record it handed back.
+ModulePlayer* polledPlayer = nullptr;
+PlayerInfo* polledInfo = nullptr;
+
+void check(std::uint16_t code) {
+    if (code) soundErrorExit(code);
+}
+
+// The 203 exit of a failed BackBuffer allocation closes the kit first.
+void closeKitForHeapOverflow() { closeSoundKit(); }
+
+} // namespace
+
+void startMusic() {
+    setSoundDefaults();
+    SoundKitSettings.useVirtualDma = false;
+    loadSoundConfig("midas.cfg");
+    check(startSoundKit());
+    gfx::setHeapOverflowCleanup(closeKitForHeapOverflow);
+    gfx::allocBackBuffer();
+    check(loadModule("vartelio.s3m", &S3mPlayer, nullptr, module));
+    check(playModule(module, 0));
+}
+
+void pollMusicClock() {
+    polledPlayer = currentPlayer();
+    getPlayerInfo(polledPlayer, polledInfo);
+    if (!polledInfo) return;
+    MusicClock.position = polledInfo->position;
+    MusicClock.row = polledInfo->row;
+}
+
+void stopMusic() {
+    check(stopModule(module));
+    polledInfo = nullptr;
+    check(freeModule(module));
+    module = nullptr;
+    closeSoundKit();
+}
+
+void resetMusic() {
+    MusicClock = {0, 0};
+    module = nullptr;
+    polledPlayer = nullptr;
+    polledInfo = nullptr;
+}
+
+} // namespace sound
