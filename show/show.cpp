@@ -7,12 +7,14 @@
 #include "platform/keyboard.h"
 #include "platform/signals.h"
 #include "sound/music.h"
+#include "sound/setup.h"
 
 #include <cstdlib>
 
 namespace show {
 
 void startUp() {
+    sound::ensureSoundConfig();
     gfx::seedRandom(platform::timeOfDaySeed());
     gfx::setGraphicsMode();
     sound::startMusic();

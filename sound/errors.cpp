@@ -4,6 +4,7 @@
 
 #include "gfx/frame.h"
 #include "platform/console.h"
+#include "platform/textscreen.h"
 #include "sound/kit.h"
 
 #include <cstdlib>
@@ -36,6 +37,9 @@ void soundCloseFailureExit(std::uint16_t code) {
 }
 
 void textModeExit(const char* text) {
+    // The setup dialog's screen, when it is up, gives the terminal back first: the line then
+    // lands at the top of the terminal's own screen and stays there.
+    platform::closeTextScreen();
     gfx::setTextMode();
     platform::clearTextScreen();
     platform::writeConsoleLine(text);

@@ -6,6 +6,7 @@
 #include "platform/display.h"
 #include "platform/signals.h"
 #include "platform/textscreen.h"
+#include "sound/kit.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -24,6 +25,7 @@ void cell(int x, int y, std::uint8_t character, std::uint8_t attribute) {
 
 [[noreturn]] void interruptExit() {
     const int signal = platform::pendingSignal();
+    closeSoundKit();
     platform::closeTextScreen();
     std::exit(128 + (signal ? signal : SIGINT));
 }

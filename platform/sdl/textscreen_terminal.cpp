@@ -46,6 +46,11 @@ bool sizeRequestShown = false;
 volatile std::sig_atomic_t resized = 0;
 // Standard input has ended: every further key is Esc.
 bool inputEnded = false;
+// Bytes read but not yet decoded: they go to the decoder only as keys are asked for, so that a
+// long burst (a paste, a script) loses nothing.
+std::array<std::uint8_t, 256> unread{};
+std::size_t unreadAt = 0;
+std::size_t unreadCount = 0;
 // closeTextScreen is registered with atexit.
 bool atexitRegistered = false;
 
@@ -178,6 +183,15 @@ void takeRawInput() {
     if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) inputRaw = 1;
 }
 
+// The next key from the bytes read so far.
+bool nextKey(std::uint16_t& key) {
+    for (;;) {
+        if (takeDecodedKey(key)) return true;
+        if (unreadAt == unreadCount) return false;
+        decodeKeyByte(unread[unreadAt++]);
+    }
+}
+
 } // namespace
 
 void openTextScreen() {
@@ -193,6 +207,7 @@ void openTextScreen() {
     }
     inputIsTerminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &savedInput) == 0;
     inputEnded = false;
+    unreadAt = unreadCount = 0;
     resetKeyDecoder();
     view = TerminalView{};
     colours = coloursAnnounced();
@@ -231,7 +246,7 @@ std::uint16_t readTextKey() {
     for (;;) {
         if (pendingSignal()) return KeyInterrupt;
         std::uint16_t key = 0;
-        if (takeDecodedKey(key)) {
+        if (nextKey(key)) {
             // Keys typed while the screen cannot be seen are not taken; Ctrl+C always is.
             if (key == KeyInterrupt || !drawing || terminalLargeEnough()) return key;
             continue;
@@ -250,15 +265,15 @@ std::uint16_t readTextKey() {
             decodeKeyTimeout();
             continue;
         }
-        std::uint8_t bytes[64];
-        const ssize_t n = ::read(STDIN_FILENO, bytes, sizeof bytes);
+        const ssize_t n = ::read(STDIN_FILENO, unread.data(), unread.size());
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n <= 0) {
             inputEnded = true;
             decodeKeyTimeout();
             continue;
         }
-        for (ssize_t i = 0; i < n; ++i) decodeKeyByte(bytes[i]);
+        unreadAt = 0;
+        unreadCount = std::size_t(n);
     }
 }
 

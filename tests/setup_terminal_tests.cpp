@@ -1,0 +1,268 @@
+// The first-run setup in a real terminal: tmux runs the built program in an empty folder with a
+// copy of the module, the test reads the screen with capture-pane and types with send-keys, then
+// checks MIDAS.CFG, the printed line, and that the terminal is left exactly as it was found. And
+// the same setup driven through a pipe, where nothing but the lines reaches standard output.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The show's window with no display and its sound with no device. In a sanitizer build the leak
+// check is left out for the program: the offscreen video driver's libraries keep allocations of
+// their own to the end, and these tests are about the terminal.
+constexpr const char* ProgramEnvironment =
+    "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "
+    "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\"";
+
+std::string run(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+        pclose(pipe);
+    }
+    return out;
+}
+
+std::string quoted(const std::string& text) {
+    std::string q = "'";
+    for (const char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// One tmux server of our own on a socket in the test's folder, with one 80x25 pane running the
+// program through a small script that notes the terminal's settings before and after it.
+class TerminalRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (run("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed (scripts/deps.sh test installs it)";
+        program = fs::path(VARTELIO_BINARY_DIR) / "vartelio";
+        ASSERT_TRUE(fs::exists(program)) << program;
+        char pattern[] = "/tmp/vartelio-terminal-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        fs::create_directory(folder / "show");
+        fs::copy_file(fs::path(VARTELIO_SOURCE_DIR) / "vartelio.s3m", folder / "show" / "vartelio.s3m");
+        std::ofstream script(folder / "run.sh");
+        script << "cd " << quoted((folder / "show").string()) << "\n"
+               << "stty -g > ../before.txt\n"
+               << "ulimit -c 0\n"
+               << "sh -c 'echo $$ > ../pid.txt; exec env " << ProgramEnvironment << " "
+               << quoted(program.string()) << "'\n"
+               << "echo \"exit=$?\"\n"
+               << "stty -g > ../after.txt\n"
+               << "exec sleep 600\n";
+    }
+    void TearDown() override {
+        if (!folder.empty()) {
+            tmux("kill-server");
+            fs::remove_all(folder);
+        }
+    }
+
+    std::string tmux(const std::string& arguments) {
+        return run("tmux -f /dev/null -S " + quoted((folder / "tmux.sock").string()) + " " + arguments);
+    }
+    void start() {
+        tmux("new-session -d -x 80 -y 25 -s setup " + quoted("TERM=xterm-256color sh " + (folder / "run.sh").string()));
+    }
+    std::string screen() { return tmux("capture-pane -p -t setup"); }
+    std::string paneFlag(const char* name) {
+        std::string value = tmux(std::string("display-message -p -t setup '#{") + name + "}'");
+        while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) value.pop_back();
+        return value;
+    }
+    // Waits up to 15 s for a text on the screen.
+    bool waitFor(const std::string& text) {
+        for (int i = 0; i < 300; ++i) {
+            if (screen().find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    void keys(const std::string& names) {
+        tmux("send-keys -t setup " + names);
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    }
+    // The terminal as the shell finds it once the program has ended.
+    void expectTerminalRestored() {
+        ASSERT_TRUE(waitFor("exit="));
+        for (int i = 0; i < 100 && !fs::exists(folder / "after.txt"); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(readFile(folder / "after.txt"), readFile(folder / "before.txt")) << "stty settings differ";
+        EXPECT_EQ(paneFlag("alternate_on"), "0");
+        EXPECT_EQ(paneFlag("cursor_flag"), "1");
+        // The shell's line after the program carries no colour left over from it.
+        const std::string coloured = tmux("capture-pane -p -e -t setup");
+        const std::size_t at = coloured.find("exit=");
+        ASSERT_NE(at, std::string::npos);
+        const std::size_t lineStart = coloured.rfind('\n', at) == std::string::npos ? 0 : coloured.rfind('\n', at) + 1;
+        EXPECT_EQ(coloured.substr(lineStart, coloured.find('\n', at) - lineStart).find('\x1b'), std::string::npos);
+    }
+    std::string exitLine() {
+        const std::string s = screen();
+        const std::size_t at = s.find("exit=");
+        return at == std::string::npos ? "" : s.substr(at, s.find('\n', at) - at);
+    }
+    void endProgram() {
+        const std::string pid = readFile(folder / "pid.txt");
+        if (!pid.empty() && exitLine().empty()) ::kill(std::stoi(pid), SIGTERM);
+    }
+
+    fs::path program;
+    fs::path folder;
+};
+
+TEST_F(TerminalRun, FirstRunWritesTheFileAndItsLineAndGivesTheTerminalBack) {
+    start();
+    ASSERT_TRUE(waitFor("Select Sound Card")) << screen();
+    EXPECT_EQ(paneFlag("alternate_on"), "1");
+    EXPECT_EQ(paneFlag("cursor_flag"), "0");
+    EXPECT_NE(screen().find("MIDAS Sound System v0.40a configuration"), std::string::npos);
+    EXPECT_NE(screen().find("Use arrows to select, Enter to confirm or Esc to cancel"), std::string::npos);
+
+    // Sound Blaster 16 wherever the highlight starts (it depends on the machine's sound output).
+    keys("Up Up Up Up Up Up Up Up Up Up Up Down Down Down Down Down Down Down Down Down Enter");
+    ASSERT_TRUE(waitFor("Select Sound Card I/O Port Address")) << screen();
+    keys("Down Down Down Down Down Enter");
+    ASSERT_TRUE(waitFor("Enter Sound Card I/O Port Address (in HEXADECIMAL)")) << screen();
+    EXPECT_EQ(paneFlag("cursor_flag"), "1");
+    EXPECT_EQ(paneFlag("cursor_x") + "," + paneFlag("cursor_y"), "16,12");
+    keys("2 2 0 5");
+    ASSERT_TRUE(waitFor("220 ")) << screen();
+    keys("Enter");
+    ASSERT_TRUE(waitFor("Select Sound Card IRQ Number")) << screen();
+    keys("Enter");
+    ASSERT_TRUE(waitFor("Select Sound Card DMA Channel Number")) << screen();
+    keys("Enter");
+    ASSERT_TRUE(waitFor("Select mixing rate")) << screen();
+    keys("Enter");
+    ASSERT_TRUE(waitFor("Select output mode")) << screen();
+    keys("Down Enter");
+
+    ASSERT_TRUE(waitFor("Configuration written to MIDAS.CFG")) << screen();
+    EXPECT_EQ(paneFlag("alternate_on"), "0");
+    const std::string expected = {0x03, 0x00, 0x05, 0x00, 0x20, 0x02, 0x05, 0x00, 0x01, 0x00, 0x44, char(0xAC), 0x0A, 0x00};
+    EXPECT_EQ(readFile(folder / "show" / "MIDAS.CFG"), expected);
+
+    // The show runs on in its (offscreen) window; end it as a user's SIGTERM would.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    endProgram();
+    expectTerminalRestored();
+    EXPECT_TRUE(exitLine() == "exit=143" || exitLine() == "exit=0") << exitLine();
+    EXPECT_NE(screen().find("Configuration written to MIDAS.CFG"), std::string::npos) << screen();
+}
+
+TEST_F(TerminalRun, CtrlCInTheDialogEndsWith130AndSavesNothing) {
+    start();
+    ASSERT_TRUE(waitFor("Select Sound Card")) << screen();
+    keys("Enter");
+    ASSERT_TRUE(waitFor("Select Sound Card I/O Port Address")) << screen();
+    keys("C-c");
+    expectTerminalRestored();
+    EXPECT_EQ(exitLine(), "exit=130");
+    EXPECT_FALSE(fs::exists(folder / "show" / "MIDAS.CFG"));
+    EXPECT_EQ(screen().find("MIDAS Sound System"), std::string::npos) << "the dialog stayed on the screen";
+}
+
+TEST_F(TerminalRun, SigtermInTheDialogEndsWith143AndSavesNothing) {
+    start();
+    ASSERT_TRUE(waitFor("Select Sound Card")) << screen();
+    ::kill(std::stoi(readFile(folder / "pid.txt")), SIGTERM);
+    expectTerminalRestored();
+    EXPECT_EQ(exitLine(), "exit=143");
+    EXPECT_FALSE(fs::exists(folder / "show" / "MIDAS.CFG"));
+}
+
+TEST_F(TerminalRun, ACrashInTheDialogStillGivesTheTerminalBack) {
+    start();
+    ASSERT_TRUE(waitFor("Select Sound Card")) << screen();
+    keys("Enter");
+    ASSERT_TRUE(waitFor("Select Sound Card I/O Port Address")) << screen();
+    ::kill(std::stoi(readFile(folder / "pid.txt")), SIGSEGV);
+    expectTerminalRestored();
+    // 139 (killed by SIGSEGV); a sanitizer build reports the fault and ends with its own code.
+    EXPECT_NE(exitLine(), "exit=0");
+    EXPECT_FALSE(fs::exists(folder / "show" / "MIDAS.CFG"));
+}
+
+TEST_F(TerminalRun, EscSavesNothingAndTheMissingFileEndsTheStart) {
+    start();
+    ASSERT_TRUE(waitFor("Select Sound Card")) << screen();
+    keys("Escape");
+    expectTerminalRestored();
+    EXPECT_EQ(exitLine(), "exit=0");
+    EXPECT_FALSE(fs::exists(folder / "show" / "MIDAS.CFG"));
+    // The error exit clears the screen, so its line stands alone at the top.
+    EXPECT_EQ(screen().rfind("MIDAS Error: File does not exist\n", 0), 0u) << screen();
+}
+
+// The program with its standard input and output on files: keys come through the same decoder,
+// the end of the input is Esc, and the output holds the lines alone.
+class PipedRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        program = fs::path(VARTELIO_BINARY_DIR) / "vartelio";
+        ASSERT_TRUE(fs::exists(program)) << program;
+        char pattern[] = "/tmp/vartelio-piped-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        fs::copy_file(fs::path(VARTELIO_SOURCE_DIR) / "vartelio.s3m", folder / "vartelio.s3m");
+    }
+    void TearDown() override {
+        if (!folder.empty()) fs::remove_all(folder);
+    }
+    // Runs the program on the keys; a show that starts is ended by SIGTERM after `seconds`.
+    int runWith(const std::string& keys, int seconds) {
+        std::ofstream(folder / "keys.bin", std::ios::binary) << keys;
+        const std::string command = "cd " + quoted(folder.string()) +
+                                    " && env " + std::string(ProgramEnvironment) + " timeout -s TERM "
+                                    "--preserve-status " + std::to_string(seconds) + " " + quoted(program.string()) +
+                                    " < keys.bin > out.txt 2> err.txt";
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    fs::path program;
+    fs::path folder;
+};
+
+TEST_F(PipedRun, KeysThroughAPipeConfigureTheSoundBlaster16) {
+    std::string keys;
+    for (int i = 0; i < 12; ++i) keys += "\x1b[A";
+    for (int i = 0; i < 9; ++i) keys += "\x1bOB";
+    keys += "\r\x1b[B\x1b[B\x1b[B\x1b[B\x1b[B\n3e0\n\r\r\r\x1b[B\r";
+    EXPECT_EQ(runWith(keys, 2), 128 + SIGTERM);
+    const std::string expected = {0x03, 0x00, 0x05, 0x00, char(0xE0), 0x03, 0x05, 0x00, 0x01, 0x00, 0x44, char(0xAC), 0x0A, 0x00};
+    EXPECT_EQ(readFile(folder / "MIDAS.CFG"), expected);
+    EXPECT_EQ(readFile(folder / "out.txt"), "Configuration written to MIDAS.CFG\n");
+}
+
+TEST_F(PipedRun, TheEndOfTheInputIsEsc) {
+    EXPECT_EQ(runWith("\r", 10), 0); // the card, then the port list meets the end
+    EXPECT_FALSE(fs::exists(folder / "MIDAS.CFG"));
+    EXPECT_EQ(readFile(folder / "out.txt"), "Configuration NOT saved\nMIDAS Error: File does not exist\n");
+}
+
+} // namespace
