@@ -91,6 +91,15 @@ struct ModulePlayer {
 // The kit's S3M player, over libxmp.
 extern ModulePlayer S3mPlayer;
 
+// A row start as the S3M player notes it, in the timer's context.
+struct RowStartNote {
+    std::uint64_t firstFrame; // index of the row's first frame in everything handed to the device
+    std::uint16_t position, row, loopCount;
+};
+// Tests and tools: told of every row start as it is noted.
+using RowStartObserver = void (*)(const RowStartNote& note);
+void setRowStartObserver(RowStartObserver observer);
+
 std::uint16_t startSoundKit();
 std::uint16_t loadModule(const char* name, ModulePlayer* player, InstrumentCallback callback, Module*& module);
 std::uint16_t playModule(Module* module, std::uint16_t freeChannels);

@@ -46,6 +46,8 @@ PlayerInfo* info = nullptr;
 ChannelState* infoChannels = nullptr;
 // The timer's rate setter, while the player has one.
 RateSetter rateSetter = nullptr;
+// Who is told of each row start (tests).
+RowStartObserver rowStartObserver = nullptr;
 
 // Tick side (timer context): the last row start's position, libxmp's loop count there, ours,
 // the tempo last given to the rate setter, and libxmp's frame record.
@@ -190,6 +192,7 @@ void noteRowStart(std::uint64_t firstFrame) {
         const xmp_channel_info& ch = frame.channel_info[c];
         note.channels[c] = {ch.instrument, ch.note, ch.volume, ch.pan};
     }
+    if (rowStartObserver) rowStartObserver({firstFrame, note.position, note.row, note.loopCount});
     std::lock_guard<std::mutex> hold(notesLock);
     note.sequence = written + 1;
     notes[written % NoteCount] = note;
@@ -245,6 +248,8 @@ std::uint16_t moduleChannels(Module* module, std::uint16_t& channels) {
 }
 
 } // namespace
+
+void setRowStartObserver(RowStartObserver observer) { rowStartObserver = observer; }
 
 ModulePlayer S3mPlayer = {load, release, start, stop, play, stopPlaying, tick, setRateSetter, getInformation, moduleChannels};
 

@@ -1,0 +1,325 @@
+// The song clock: the row starts the S3M player notes (position, row, loop count and the index of
+// each row's first frame) for small modules built by the S3M writer, played on No Sound at
+// 8000 Hz in virtual time; and MusicClock following what the virtual speaker has played.
+#include "sound_fixture.h"
+
+#include "platform/clock.h"
+#include "platform/display.h"
+
+#include <algorithm>
+#include <ostream>
+#include <vector>
+
+namespace {
+
+using s3m::breakTo;
+using s3m::jump;
+using s3m::patternDelay;
+using s3m::patternLoop;
+
+// Every row start, as the player noted it.
+std::vector<sound::RowStartNote> noted;
+void noteRow(const sound::RowStartNote& note) { noted.push_back(note); }
+
+struct Row {
+    int position, row, loops;
+    bool operator==(const Row&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Row& r) {
+    return out << "(" << r.position << "," << r.row << ",L" << r.loops << ")";
+}
+
+// No Sound mixes at 8000 Hz; a tick at tempo t lasts 8000 * 2.5 / t frames, cut to whole frames.
+constexpr std::uint64_t NoSoundRate = 8000;
+constexpr std::uint64_t tickFrames(std::uint64_t tempo) { return NoSoundRate * 5 / (2 * tempo); }
+
+s3m::Module fastSong(int patterns, std::vector<std::uint8_t> orders) {
+    s3m::Module m = testfiles::songOf(patterns, std::move(orders));
+    m.initialSpeed = 1;
+    return m;
+}
+
+class MusicClockTest : public SoundTest {
+protected:
+    // Plays the module through startMusic on the device of `config` until `count` rows have
+    // started, then stops the music.
+    std::vector<sound::RowStartNote> play(const s3m::Module& m, std::size_t count,
+                                          std::vector<std::uint8_t> config = testfiles::configBytes(4, 1, 0, 0, 0, 0, 0)) {
+        testfiles::writeBytes("vartelio.s3m", s3m::write(m));
+        testfiles::writeBytes("MIDAS.CFG", config);
+        noted.clear();
+        sound::setRowStartObserver(noteRow);
+        sound::startMusic();
+        for (int frame = 0; noted.size() < count && frame < 1'000'000; ++frame) gfx::waitRetrace();
+        sound::stopMusic();
+        gfx::freeBackBuffer();
+        noted.resize(std::min(noted.size(), count));
+        // The device ran silent from the kit's start until the module began: count from its first row.
+        const std::uint64_t base = noted.empty() ? 0 : noted.front().firstFrame;
+        for (auto& n : noted) n.firstFrame -= base;
+        return noted;
+    }
+
+    static std::vector<Row> rowsOf(const std::vector<sound::RowStartNote>& notes) {
+        std::vector<Row> rows;
+        for (const auto& n : notes) rows.push_back({n.position, n.row, n.loopCount});
+        return rows;
+    }
+};
+
+struct FlowCase {
+    const char* name;
+    s3m::Module (*module)();
+    std::vector<Row> expected;
+};
+
+const FlowCase FlowCases[] = {
+    {"markers are passed over",
+     [] {
+         auto m = fastSong(2, {0, 254, 1, 254, 254});
+         m.patterns[0].at(1, 0) = breakTo(0);
+         m.patterns[1].at(1, 0) = breakTo(0);
+         return m;
+     },
+     {{0, 0, 0}, {0, 1, 0}, {2, 0, 0}, {2, 1, 0}, {0, 0, 1}, {0, 1, 1}, {2, 0, 1}}},
+    {"255 in the middle ends the song",
+     [] {
+         auto m = fastSong(2, {0, 255, 1});
+         m.patterns[0].at(1, 0) = breakTo(0);
+         return m;
+     },
+     {{0, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 1, 1}, {0, 0, 2}}},
+    {"trailing 255s are cut",
+     [] {
+         auto m = fastSong(2, {0, 1, 255, 255});
+         m.patterns[0].at(1, 0) = breakTo(0);
+         m.patterns[1].at(1, 0) = breakTo(0);
+         return m;
+     },
+     {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}, {0, 0, 1}}},
+    {"B forward, back and to itself; back and itself count as loops",
+     [] {
+         auto m = fastSong(3, {0, 1, 2});
+         m.patterns[0].at(1, 0) = jump(2);
+         m.patterns[2].at(1, 0) = jump(1);
+         m.patterns[1].at(1, 0) = jump(1);
+         return m;
+     },
+     {{0, 0, 0}, {0, 1, 0}, {2, 0, 0}, {2, 1, 0}, {1, 0, 1}, {1, 1, 1}, {1, 0, 2}, {1, 1, 2}, {1, 0, 3}}},
+    {"a jump past a 255 plays on to the end of the list, then at 0",
+     [] {
+         auto m = fastSong(3, {0, 255, 1, 2});
+         m.patterns[0].at(1, 0) = jump(2);
+         m.patterns[1].at(1, 0) = breakTo(0);
+         m.patterns[2].at(1, 0) = breakTo(0);
+         return m;
+     },
+     {{0, 0, 0}, {0, 1, 0}, {2, 0, 0}, {2, 1, 0}, {3, 0, 0}, {3, 1, 0}, {0, 0, 1}}},
+    {"a break on the last position wraps with one more loop",
+     [] {
+         auto m = fastSong(2, {0, 1});
+         m.patterns[0].at(0, 0) = breakTo(0x62);
+         m.patterns[1].at(63, 0) = breakTo(0x01);
+         return m;
+     },
+     {{0, 0, 0}, {1, 62, 0}, {1, 63, 0}, {0, 1, 1}, {0, 2, 1}}},
+    {"a one-position song wraps onto itself",
+     [] {
+         auto m = fastSong(1, {0});
+         m.patterns[0].at(2, 0) = breakTo(0);
+         return m;
+     },
+     {{0, 0, 0}, {0, 1, 0}, {0, 2, 0}, {0, 0, 1}, {0, 1, 1}, {0, 2, 1}, {0, 0, 2}}},
+    {"SBx plays rows again within the position, no loop counted",
+     [] {
+         auto m = fastSong(1, {0});
+         m.patterns[0].at(1, 0) = patternLoop(0);
+         m.patterns[0].at(2, 0) = patternLoop(2);
+         m.patterns[0].at(3, 0) = breakTo(0);
+         return m;
+     },
+     {{0, 0, 0}, {0, 1, 0}, {0, 2, 0}, {0, 1, 0}, {0, 2, 0}, {0, 1, 0}, {0, 2, 0}, {0, 3, 0}, {0, 0, 1}}},
+};
+
+TEST_F(MusicClockTest, OrderListAndJumpsGivePositionsRowsAndLoops) {
+    for (const FlowCase& c : FlowCases) {
+        const auto rows = rowsOf(play(c.module(), c.expected.size()));
+        EXPECT_EQ(rows, c.expected) << c.name;
+    }
+}
+
+TEST_F(MusicClockTest, PlainSongPlaysEveryRowThenWrapsToZero) {
+    const auto notes = play(fastSong(2, {0, 1}), 130);
+    ASSERT_EQ(notes.size(), 130u);
+    for (std::size_t i = 0; i < 128; ++i) {
+        EXPECT_EQ((Row{notes[i].position, notes[i].row, notes[i].loopCount}), (Row{int(i / 64), int(i % 64), 0}));
+        EXPECT_EQ(notes[i].firstFrame, i * tickFrames(125)) << i;
+    }
+    EXPECT_EQ((Row{notes[128].position, notes[128].row, notes[128].loopCount}), (Row{0, 0, 1}));
+}
+
+TEST_F(MusicClockTest, PatternBreakReadsItsParameterAsDecimalAtMost63) {
+    struct Case { std::uint8_t info; int row; };
+    for (const Case c : {Case{0x00, 0}, Case{0x10, 10}, Case{0x32, 32}, Case{0x63, 63}, Case{0x5A, 60},
+                         Case{0x64, 63}, Case{0x70, 63}, Case{0x99, 63}, Case{0xFF, 63}}) {
+        auto m = fastSong(2, {0, 1});
+        m.patterns[0].at(0, 0) = breakTo(c.info);
+        const auto rows = rowsOf(play(m, 2));
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[1], (Row{1, c.row, 0})) << "C" << std::hex << int(c.info);
+    }
+}
+
+TEST_F(MusicClockTest, HeldRowStartsOnceAndLastsItsHold) {
+    auto m = fastSong(1, {0});
+    m.patterns[0].at(1, 0) = patternDelay(2);
+    m.patterns[0].at(3, 0) = breakTo(0);
+    const auto notes = play(m, 5);
+    EXPECT_EQ(rowsOf(notes), (std::vector<Row>{{0, 0, 0}, {0, 1, 0}, {0, 2, 0}, {0, 3, 0}, {0, 0, 1}}));
+    const std::uint64_t t = tickFrames(125);
+    std::vector<std::uint64_t> offsets;
+    for (const auto& n : notes) offsets.push_back(n.firstFrame);
+    EXPECT_EQ(offsets, (std::vector<std::uint64_t>{0, t, 4 * t, 5 * t, 6 * t}));
+}
+
+TEST_F(MusicClockTest, HeaderTempoOf32OrLessPlaysAs125) {
+    struct Case { std::uint8_t header; std::uint64_t played; };
+    for (const Case c : {Case{1, 125}, Case{20, 125}, Case{32, 125}, Case{33, 33}, Case{125, 125}, Case{150, 150}}) {
+        auto m = fastSong(1, {0});
+        m.initialTempo = c.header;
+        const auto notes = play(m, 3);
+        ASSERT_EQ(notes.size(), 3u);
+        EXPECT_EQ(notes[1].firstFrame, tickFrames(c.played)) << int(c.header);
+        EXPECT_EQ(notes[2].firstFrame, 2 * tickFrames(c.played)) << int(c.header);
+    }
+}
+
+TEST_F(MusicClockTest, SpeedAndTempoCommandsTakeEffectOnTheirOwnRow) {
+    auto m = fastSong(1, {0});
+    m.initialSpeed = 3;
+    m.patterns[0].at(1, 0) = s3m::speed(2);
+    m.patterns[0].at(2, 0) = s3m::tempo(150);
+    m.patterns[0].at(3, 0) = breakTo(0);
+    const auto notes = play(m, 5);
+    std::vector<std::uint64_t> offsets;
+    for (const auto& n : notes) offsets.push_back(n.firstFrame);
+    const std::uint64_t slow = tickFrames(125), fast = tickFrames(150);
+    EXPECT_EQ(offsets, (std::vector<std::uint64_t>{0, 3 * slow, 5 * slow, 5 * slow + 2 * fast, 5 * slow + 4 * fast}));
+    EXPECT_EQ(rowsOf(notes).back(), (Row{0, 0, 1}));
+}
+
+// The real speaker: Sound Blaster at 44100 Hz, 16-bit stereo, on the virtual device.
+std::vector<std::uint8_t> blasterConfig() { return testfiles::configBytes(3, 5, 0x220, 5, 1, 44100, 10); }
+
+TEST_F(MusicClockTest, ClockIsTheLastRowWhoseFirstFrameTheSpeakerHasPlayed) {
+    testfiles::writeShowFiles(3);
+    testfiles::writeBytes("MIDAS.CFG", blasterConfig());
+    noted.clear();
+    sound::setRowStartObserver(noteRow);
+    sound::startMusic();
+    const std::uint64_t startNs = platform::monotonicNs();
+    int aheadOfTheSpeaker = 0;
+    for (int frame = 0; frame < 800; ++frame) {
+        sound::pollMusicClock();
+        const std::uint64_t played = (platform::monotonicNs() - startNs) * 44100 / 1'000'000'000ull;
+        auto heard = std::find_if(noted.rbegin(), noted.rend(), [&](const auto& n) { return n.firstFrame <= played; });
+        if (heard == noted.rend()) {
+            // Nothing of the song heard yet.
+            EXPECT_EQ(sound::MusicClock.position, 0);
+            EXPECT_EQ(sound::MusicClock.row, 0);
+            gfx::waitRetrace();
+            continue;
+        }
+        EXPECT_EQ(sound::MusicClock.position, heard->position) << frame;
+        EXPECT_EQ(sound::MusicClock.row, heard->row) << frame;
+        if (heard != noted.rbegin()) ++aheadOfTheSpeaker;
+        gfx::waitRetrace();
+    }
+    // The player mixes a buffer ahead: often a row has been mixed that is not heard yet.
+    EXPECT_GT(aheadOfTheSpeaker, 20);
+    EXPECT_EQ(sound::MusicClock.position, 1); // 800 frames: 11.4 s, past the first 64 rows (6.1 s)
+    sound::stopMusic();
+}
+
+TEST_F(MusicClockTest, PlayerInfoFlagsANewRowOncePerRow) {
+    testfiles::writeShowFiles(3);
+    testfiles::writeBytes("MIDAS.CFG", blasterConfig());
+    sound::startMusic();
+    int newRows = 0;
+    for (int frame = 0; frame < 300; ++frame) {
+        sound::PlayerInfo* info = nullptr;
+        sound::getPlayerInfo(sound::currentPlayer(), info);
+        ASSERT_NE(info, nullptr);
+        newRows += info->newRow;
+        sound::PlayerInfo* again = nullptr;
+        sound::getPlayerInfo(sound::currentPlayer(), again);
+        EXPECT_EQ(again, info);         // the same record every time
+        EXPECT_EQ(again->newRow, 0);    // the query cleared it
+        EXPECT_EQ(again->speed, 6);
+        EXPECT_EQ(again->tempo, 125);
+        EXPECT_EQ(again->channels, 2);
+        gfx::waitRetrace();
+    }
+    // 300 frames of 14.27 ms, the first row heard after one 1024-frame buffer, 120 ms a row:
+    // rows 0 to 35.
+    EXPECT_EQ(newRows, 36);
+    sound::stopMusic();
+}
+
+TEST_F(MusicClockTest, SameModuleGivesTheSameClockInEveryFrame) {
+    auto run = [&] {
+        platform::headless::reset();
+        sound::resetMusic();
+        testfiles::writeShowFiles(3);
+        testfiles::writeBytes("MIDAS.CFG", blasterConfig());
+        sound::startMusic();
+        std::vector<std::pair<int, int>> clocks;
+        for (int frame = 0; frame < 400; ++frame) {
+            sound::pollMusicClock();
+            clocks.emplace_back(sound::MusicClock.position, sound::MusicClock.row);
+            gfx::waitRetrace();
+        }
+        sound::stopMusic();
+        gfx::freeBackBuffer();
+        return clocks;
+    };
+    const auto first = run();
+    EXPECT_EQ(first, run());
+    EXPECT_EQ(first.front(), std::make_pair(0, 0));
+}
+
+TEST_F(MusicClockTest, NoSoundKeepsTheModulesTempoWithNoOutput) {
+    testfiles::writeShowFiles(4);
+    sound::startMusic();
+    for (int frame = 0; frame < 701; ++frame) gfx::waitRetrace(); // 10.0 s
+    sound::pollMusicClock();
+    // 10 s at 120 ms a row: row 83, that is position 1, row 19.
+    EXPECT_EQ(sound::MusicClock.position, 1);
+    EXPECT_EQ(sound::MusicClock.row, 19);
+    EXPECT_EQ(platform::headless::audioState().sink, platform::AudioSink::Silent);
+    sound::stopMusic();
+}
+
+TEST_F(MusicClockTest, TheChosenRateAndModeAreWhatThePlayerRendersAndTheHostOpens) {
+    // 8-bit mono at 11025 Hz: a tick of 220 frames at tempo 125, unsigned bytes around 80h.
+    std::vector<std::uint8_t> bytes;
+    platform::headless::setAudioObserver(
+        [](void* out, const std::uint8_t* frames, std::uint32_t count) {
+            auto& all = *static_cast<std::vector<std::uint8_t>*>(out);
+            all.insert(all.end(), frames, frames + count);
+        },
+        &bytes);
+    auto m = testfiles::songOf(1, {0});
+    m.patterns[0].at(0, 0) = {s3m::note(4, 0), 1, 64, 0, 0};
+    const auto notes = play(m, 3, testfiles::configBytes(3, 5, 0x220, 5, 1, 11025, 5));
+    ASSERT_EQ(notes.size(), 3u);
+    EXPECT_EQ(notes[1].firstFrame, 6 * 220u);
+    const auto state = platform::headless::audioState();
+    EXPECT_EQ(state.format.rate, 11025u);
+    EXPECT_EQ(state.format.channels, 1);
+    EXPECT_EQ(state.format.bits, 8);
+    ASSERT_GT(bytes.size(), 1000u);
+    EXPECT_TRUE(std::any_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b < 0x70 || b > 0x90; }));
+}
+
+} // namespace
