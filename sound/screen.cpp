@@ -58,10 +58,14 @@ void writeField(int x, int y, const char* text, std::uint8_t attribute, int widt
 
 void writeCoded(int x, int y, const std::uint8_t* drawing) {
     std::uint8_t attribute = 0x07;
+    // A zero byte ends the string wherever it stands, in the place of a code's parameter too, so
+    // a string cut short after FFh or 7Fh is never read past its end.
     for (const std::uint8_t* p = drawing; *p != CodeEnd; ++p) {
         if (*p == CodeAttribute) {
+            if (p[1] == CodeEnd) return;
             attribute = *++p;
         } else if (*p == CodeRun) {
+            if (p[1] == CodeEnd || p[2] == CodeEnd) return;
             const int count = *++p;
             const std::uint8_t character = *++p;
             repeatChar(x, y, character, attribute, count);

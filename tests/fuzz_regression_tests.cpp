@@ -18,6 +18,10 @@ struct Target {
 
 constexpr Target Targets[] = {
     {"pcx", fuzz::pcx},
+    {"s3m", fuzz::s3m},
+    {"config", fuzz::config},
+    {"keys", fuzz::keys},
+    {"drawing", fuzz::drawing},
 };
 
 std::vector<std::filesystem::path> inputsOf(const char* name) {

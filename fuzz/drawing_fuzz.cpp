@@ -1,0 +1,6 @@
+// libFuzzer: see fuzz::drawing in targets.h.
+#include "fuzz/targets.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    return fuzz::drawing(data, size);
+}
