@@ -32,16 +32,19 @@ constexpr auto FrameEnd = static_cast<std::size_t>(FrameBytes);
 
 // Decodes one row's codes from src into frame at dest, until the row's pixel count (16 bits, as
 // the format's readers keep it) reaches width. A run past the row's end is written whole. Answers
-// false when the data ends inside a code. Checked drops every pixel at or past the frame's end.
+// where the row's codes end, or null when the data ends inside a code. Checked drops every pixel
+// at or past the frame's end. The positions are kept in locals: a byte store may alias anything,
+// so positions held behind references would go back to memory on every pixel.
 template <bool Checked>
-bool decodeRow(const std::uint8_t*& src, const std::uint8_t* end, std::uint8_t* frame,
-               std::size_t& dest, std::uint16_t width) {
+const std::uint8_t* decodeRow(const std::uint8_t* src, const std::uint8_t* end, std::uint8_t* frame,
+                              std::size_t& rowDest, std::uint16_t width) {
+    std::size_t dest = rowDest;
     std::uint16_t count = 0;
     do {
-        if (src == end) return false;
+        if (src == end) return nullptr;
         const std::uint8_t code = *src++;
         if (code >= RunCode) {
-            if (src == end) return false;
+            if (src == end) return nullptr;
             const std::uint8_t n = code & CountMask;
             const std::uint8_t value = *src++;
             count = static_cast<std::uint16_t>(count + n);
@@ -63,7 +66,8 @@ bool decodeRow(const std::uint8_t*& src, const std::uint8_t* end, std::uint8_t* 
             ++count;
         }
     } while (count < width);
-    return true;
+    rowDest = dest;
+    return src;
 }
 
 // Loads entries 0..254 from the trailer that follows the pixel data: the first 0Ch at or after
@@ -97,10 +101,10 @@ void blitPcx(std::uint16_t x, std::uint16_t y, std::span<const std::uint8_t> pic
     const bool rowsCanWrap = width > 0xFFFF - (MaxRunCount - 1);
     for (int row = 0; row < height; ++row) {
         const bool inside = !rowsCanWrap && dest + width + MaxRunCount <= FrameEnd;
-        const bool complete = inside ? decodeRow<false>(src, end, destination, dest, width)
-                                     : decodeRow<true>(src, end, destination, dest, width);
+        src = inside ? decodeRow<false>(src, end, destination, dest, width)
+                     : decodeRow<true>(src, end, destination, dest, width);
         // Data that ends early leaves the rest of the picture undrawn and has no palette.
-        if (!complete) return;
+        if (!src) return;
         // Row end: 320 - width on from wherever the last code left off (never before the row's
         // start plus 320, since a row covers at least width pixels).
         dest = dest + FrameWidth - width;

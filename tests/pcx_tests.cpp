@@ -284,6 +284,8 @@ TEST_F(PcxTest, MalformedPicturesStayInsideThePictureAndTheFrame) {
         {"a picture placed wholly outside the frame", 65535, 65535, picture(314, 0, opaqueRow, full), {}, true},
         {"Xmax FFFFh: width 0, one code a row", 0, 0, picture(0xFFFF, 1, {0xC3, 5, 6}, full),
          {{0, {5, 5, 5}}, {320 + 3, {6}}}, true},
+        {"Xmax FFFFh: a width-0 row's one run crosses the frame's end", 258, 199,
+         picture(0xFFFF, 0, {0xFF, 5}, full), {{63938, Bytes(62, 5)}}, true},
         // 1041 runs of 63 take the count past FFFFh to 47 and the row goes on; the count-0 run
         // of 0Ch would be a false marker for a decoder that stopped there. 1039 runs of 63 and one
         // of 31 then bring it to FFFFh.
