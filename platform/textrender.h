@@ -42,8 +42,9 @@ void renderText(const std::uint8_t* memory, std::uint8_t cursorColumn, std::uint
 void renderSizeRequest(int columns, int rows, TerminalView& view, std::string& out);
 
 // Leaves the terminal as a shell expects it: colours reset, cursor shown, line wrap on, the
-// normal screen back.
-inline constexpr char TerminalRestoreSequence[] = "\x1b[0m\x1b[?25h\x1b[?7h\x1b[?1049l";
+// normal screen back. The alternate screen is emptied first: a terminal that was resized while
+// it was up (tmux) may otherwise carry some of its rows over onto the normal screen.
+inline constexpr char TerminalRestoreSequence[] = "\x1b[0m\x1b[?25h\x1b[?7h\x1b[2J\x1b[H\x1b[?1049l";
 // Takes the alternate screen with the line wrap off and the cursor hidden.
 inline constexpr char TerminalTakeSequence[] = "\x1b[?1049h\x1b[?7l\x1b[?25l";
 

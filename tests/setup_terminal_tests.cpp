@@ -83,8 +83,9 @@ protected:
     std::string tmux(const std::string& arguments) {
         return run("tmux -f /dev/null -S " + quoted((folder / "tmux.sock").string()) + " " + arguments);
     }
-    void start() {
-        tmux("new-session -d -x 80 -y 25 -s setup " + quoted("TERM=xterm-256color sh " + (folder / "run.sh").string()));
+    void start(int columns = 80, int rows = 25) {
+        tmux("new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " -s setup " +
+             quoted("TERM=xterm-256color sh " + (folder / "run.sh").string()));
     }
     std::string screen() { return tmux("capture-pane -p -t setup"); }
     std::string paneFlag(const char* name) {
@@ -206,6 +207,18 @@ TEST_F(TerminalRun, ACrashInTheDialogStillGivesTheTerminalBack) {
     // 139 (killed by SIGSEGV); a sanitizer build reports the fault and ends with its own code.
     EXPECT_NE(exitLine(), "exit=0");
     EXPECT_FALSE(fs::exists(folder / "show" / "MIDAS.CFG"));
+}
+
+TEST_F(TerminalRun, ASmallTerminalIsAskedToGrowAndTheDialogGoesOnWhenItHas) {
+    start(70, 20);
+    ASSERT_TRUE(waitFor("Please enlarge the terminal to 80x25 for the sound setup (now 70x20).")) << screen();
+    tmux("resize-window -t setup -x 80 -y 25");
+    ASSERT_TRUE(waitFor("Select Sound Card")) << screen();
+    EXPECT_EQ(screen().find("Please enlarge"), std::string::npos);
+    keys("C-c");
+    expectTerminalRestored();
+    EXPECT_EQ(exitLine(), "exit=130");
+    EXPECT_EQ(screen().find("\xe2\x96\x88"), std::string::npos) << "dialog rows left on the screen:\n" << screen();
 }
 
 TEST_F(TerminalRun, EscSavesNothingAndTheMissingFileEndsTheStart) {
