@@ -1,0 +1,270 @@
+// The real program against what may lie in its folder and what may happen to it: broken or odd
+// MIDAS.CFG and vartelio.s3m files, no display, signals during the show. Each case runs the built
+// program (offscreen video, SDL's dummy audio) in a folder of its own and checks the line it
+// printed, its exit code, and that it wrote no file.
+#include "show/show.h"
+#include "platform/headless.h"
+#include "tests/show_files.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+struct Outcome {
+    int exitCode = -1;   // -1 when the program died of a signal
+    int deathSignal = 0; // the signal it died of, if it did
+    std::string out, err;
+};
+
+std::string slurp(const fs::path& path) {
+    const Bytes bytes = testfiles::readBytes(path);
+    return {bytes.begin(), bytes.end()};
+}
+
+// Runs the program in `folder` with stdin from /dev/null. After `signalAfter` (if set) it gets
+// `signal`; after 20 s it is killed, which fails the case.
+Outcome runProgram(const fs::path& folder, std::vector<std::string> env, int signal = 0,
+                   std::chrono::milliseconds signalAfter = std::chrono::milliseconds(0)) {
+    const fs::path program = fs::path(VARTELIO_BINARY_DIR) / "vartelio";
+    const fs::path out = folder.parent_path() / (folder.filename().string() + ".out");
+    const fs::path err = folder.parent_path() / (folder.filename().string() + ".err");
+    const pid_t child = fork();
+    if (child == 0) {
+        if (chdir(folder.c_str()) != 0) _exit(120);
+        const int in = open("/dev/null", O_RDONLY);
+        const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(in, 0);
+        dup2(o, 1);
+        dup2(e, 2);
+        std::vector<char*> envp;
+        for (auto& v : env) envp.push_back(v.data());
+        envp.push_back(nullptr);
+        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+        execve(program.c_str(), argv, envp.data());
+        _exit(121);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    bool signalled = false;
+    int status = 0;
+    for (;;) {
+        const pid_t done = waitpid(child, &status, WNOHANG);
+        if (done == child) break;
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        if (signal && !signalled && elapsed >= signalAfter) {
+            kill(child, signal);
+            signalled = true;
+        }
+        if (elapsed > std::chrono::seconds(20)) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            ADD_FAILURE() << "the program hung";
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    Outcome outcome;
+    if (WIFEXITED(status)) outcome.exitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) outcome.deathSignal = WTERMSIG(status);
+    outcome.out = slurp(out);
+    outcome.err = slurp(err);
+    fs::remove(out);
+    fs::remove(err);
+    return outcome;
+}
+
+// What the program is run with: no display needed, sound into SDL's dummy device, the sanitizer
+// build's settings passed on (without the leak check: the offscreen driver's libraries keep
+// allocations of their own to the end).
+std::vector<std::string> showEnvironment() {
+    std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "HOME=/tmp",
+                                    "PATH=/usr/bin:/bin"};
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "detect_leaks=0");
+    if (const char* ubsan = std::getenv("UBSAN_OPTIONS")) env.push_back(std::string("UBSAN_OPTIONS=") + ubsan);
+    return env;
+}
+
+std::set<std::string> filesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+class Faults : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/vartelio-faults-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        ASSERT_TRUE(fs::exists(fs::path(VARTELIO_BINARY_DIR) / "vartelio"));
+        module = testfiles::readBytes(fs::path(VARTELIO_SOURCE_DIR) / "vartelio.s3m");
+        ASSERT_GT(module.size(), 100000u);
+    }
+    void TearDown() override {
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
+        fs::remove_all(folder);
+    }
+    fs::path folder;
+    Bytes module;
+};
+
+const Bytes SoundBlaster16 = {0x03, 0x00, 0x05, 0x00, 0x20, 0x02, 0x05, 0x00, 0x01, 0x00, 0x44, 0xAC, 0x0A, 0x00};
+
+Bytes withExtra(Bytes bytes, std::uint8_t extra) {
+    bytes.push_back(extra);
+    return bytes;
+}
+
+// A file that is there, a folder in its place, or nothing.
+struct FileSpec {
+    enum Kind { Absent, Bytes_, Folder } kind;
+    Bytes bytes;
+};
+
+struct FileCase {
+    const char* name;
+    FileSpec config;
+    FileSpec song; // Bytes_ with empty bytes and `realSong` set: the committed module
+    bool realSong;
+    const char* line; // the line the program ends with, or null when the show runs
+};
+
+void place(const fs::path& path, const FileSpec& spec) {
+    if (spec.kind == FileSpec::Folder) fs::create_directory(path);
+    if (spec.kind == FileSpec::Bytes_) testfiles::writeBytes(path, spec.bytes);
+}
+
+TEST_F(Faults, BrokenOrOddFilesEndWithTheirLineAndNeverACrash) {
+    const Bytes ffs(14, 0xFF);
+    const Bytes device7 = {0x07, 0x00, 0x01, 0x00, 0x20, 0x02, 0x05, 0x00, 0x01, 0x00, 0x44, 0xAC, 0x0A, 0x00};
+    const Bytes otherFormat = {'R', 'I', 'F', 'F', 0x24, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
+    const FileCase cases[] = {
+        // A configuration that cannot be read counts as missing: the setup runs, its input (not a
+        // terminal, and empty) ends at once, which is Esc, and the start then finds no file.
+        {"config is a folder", {FileSpec::Folder, {}}, {FileSpec::Bytes_, {}}, true,
+         "Configuration NOT saved\nMIDAS Error: File does not exist\n"},
+        {"config is empty", {FileSpec::Bytes_, {}}, {FileSpec::Bytes_, {}}, true,
+         "MIDAS Error: Unexpected end of file\n"},
+        {"config of 13 bytes", {FileSpec::Bytes_, Bytes(SoundBlaster16.begin(), SoundBlaster16.end() - 1)},
+         {FileSpec::Bytes_, {}}, true, "MIDAS Error: Unexpected end of file\n"},
+        {"config of 15 bytes", {FileSpec::Bytes_, withExtra(SoundBlaster16, 0x5A)}, {FileSpec::Bytes_, {}}, true,
+         nullptr},
+        {"config of device 7", {FileSpec::Bytes_, device7}, {FileSpec::Bytes_, {}}, true,
+         "MIDAS Error: Invalid function arguments\n"},
+        {"module is a folder", {FileSpec::Bytes_, SoundBlaster16}, {FileSpec::Folder, {}}, false,
+         "MIDAS Error: File does not exist\n"},
+        {"module is missing", {FileSpec::Bytes_, SoundBlaster16}, {FileSpec::Absent, {}}, false,
+         "MIDAS Error: File does not exist\n"},
+        {"module is empty", {FileSpec::Bytes_, SoundBlaster16}, {FileSpec::Bytes_, {}}, false,
+         "MIDAS Error: Unexpected end of file\n"},
+        {"module of another format", {FileSpec::Bytes_, SoundBlaster16},
+         {FileSpec::Bytes_, [&] { Bytes b = otherFormat; b.resize(4096, 0x20); return b; }()}, false,
+         "MIDAS Error: Invalid module file\n"},
+    };
+    int index = 0;
+    for (const FileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = folder / std::to_string(index++);
+        fs::create_directory(dir);
+        place(dir / "MIDAS.CFG", c.config);
+        if (c.realSong) {
+            testfiles::writeBytes(dir / "vartelio.s3m", module);
+        } else {
+            place(dir / "vartelio.s3m", c.song);
+        }
+        const auto before = filesIn(dir);
+        const Bytes configBefore = c.config.kind == FileSpec::Bytes_ ? c.config.bytes : Bytes{};
+
+        const Outcome o = c.line ? runProgram(dir, showEnvironment())
+                                 : runProgram(dir, showEnvironment(), SIGTERM, std::chrono::milliseconds(1500));
+        EXPECT_EQ(o.deathSignal, 0) << o.err;
+        if (c.line) {
+            EXPECT_EQ(o.exitCode, 0) << o.err;
+            EXPECT_EQ(o.out, c.line);
+        } else {
+            EXPECT_EQ(o.exitCode, 128 + SIGTERM) << o.err;
+            EXPECT_EQ(o.out, "");
+        }
+        EXPECT_EQ(filesIn(dir), before);
+        if (c.config.kind == FileSpec::Bytes_) {
+            EXPECT_EQ(testfiles::readBytes(dir / "MIDAS.CFG"), configBefore);
+        }
+    }
+}
+
+TEST_F(Faults, ConfigOfAllFFhFindsTheDeviceItselfOrSaysWhy) {
+    testfiles::writeBytes(folder / "MIDAS.CFG", Bytes(14, 0xFF));
+    testfiles::writeBytes(folder / "vartelio.s3m", module);
+    const Outcome o = runProgram(folder, showEnvironment(), SIGTERM, std::chrono::milliseconds(1500));
+    EXPECT_EQ(o.deathSignal, 0) << o.err;
+    // Either the show ran until the signal, or the kit refused a setting with its line.
+    if (o.exitCode == 0) {
+        EXPECT_EQ(o.out.rfind("MIDAS Error: ", 0), 0u) << o.out;
+    } else {
+        EXPECT_EQ(o.exitCode, 128 + SIGTERM) << o.err;
+    }
+}
+
+TEST_F(Faults, SignalsDuringTheShowStopItCleanly) {
+    testfiles::writeBytes(folder / "MIDAS.CFG", SoundBlaster16);
+    testfiles::writeBytes(folder / "vartelio.s3m", module);
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        const Outcome o = runProgram(folder, showEnvironment(), signal, std::chrono::milliseconds(1200));
+        EXPECT_EQ(o.deathSignal, 0) << o.err;
+        EXPECT_EQ(o.exitCode, 128 + signal) << o.err;
+        EXPECT_EQ(o.out, "");
+    }
+    EXPECT_EQ(filesIn(folder), (std::set<std::string>{"MIDAS.CFG", "vartelio.s3m"}));
+}
+
+TEST_F(Faults, NoDisplayIsOneClearLineAndAFailingExit) {
+    testfiles::writeBytes(folder / "MIDAS.CFG", SoundBlaster16);
+    testfiles::writeBytes(folder / "vartelio.s3m", module);
+    auto env = showEnvironment();
+    env.erase(env.begin()); // no SDL_VIDEODRIVER, and neither DISPLAY nor WAYLAND_DISPLAY
+    const Outcome o = runProgram(folder, env);
+    EXPECT_EQ(o.deathSignal, 0);
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "vartelio: cannot open the show's window: no display is available (no X11 or Wayland "
+                     "session found; SDL_VIDEODRIVER=offscreen runs without one)\n");
+}
+
+// Every 1 KiB cut of the real module, run on the headless platform in a child process each.
+TEST_F(Faults, TheModuleCutAtEveryKibibyteEndsWithItsLine) {
+    testfiles::writeBytes(folder / "MIDAS.CFG", SoundBlaster16);
+    ASSERT_EQ(chdir(folder.c_str()), 0);
+    for (std::size_t cut = 0; cut < module.size(); cut += 1024) {
+        SCOPED_TRACE(cut);
+        testfiles::writeBytes(folder / "vartelio.s3m", Bytes(module.begin(), module.begin() + std::ptrdiff_t(cut)));
+        EXPECT_EXIT(
+            {
+                platform::headless::reset();
+                platform::headless::pressEscFromQuery(0);
+                std::atexit([] { std::fputs(platform::headless::consoleTranscript().c_str(), stderr); });
+                show::mainSequence();
+            },
+            ::testing::ExitedWithCode(0), "MIDAS Error: (Unexpected end of file|Invalid module file)");
+    }
+    ASSERT_EQ(chdir("/"), 0);
+}
+
+} // namespace
