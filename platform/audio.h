@@ -17,8 +17,10 @@ struct AudioFormat {
     std::uint32_t rate = 0;
     std::uint8_t channels = 0;
     std::uint8_t bits = 0;
-    // Frames the device still holds, not yet heard, right after a pull: its latency.
+    // Frames of one pull.
     std::uint32_t bufferFrames = 0;
+    // Frames the device still holds, not yet heard, right after a pull: its latency.
+    std::uint32_t latencyFrames = 0;
 };
 
 // Fills `frames` frames at `out`. `nowNs` is monotonicNs() at the pull. It runs on the audio

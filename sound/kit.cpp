@@ -204,7 +204,7 @@ std::int64_t speakerFrame() {
     std::lock_guard<std::mutex> hold(clockLock);
     if (!pulledOnce) return -1;
     const std::uint64_t since = now > lastPullNs ? now - lastPullNs : 0;
-    std::int64_t played = std::int64_t(handed) - std::int64_t(output.bufferFrames) +
+    std::int64_t played = std::int64_t(handed) - std::int64_t(output.latencyFrames) +
                           std::int64_t(since * output.rate / 1'000'000'000ull);
     if (played > std::int64_t(handed)) played = std::int64_t(handed);
     return played;

@@ -65,6 +65,7 @@ bool openAudio(AudioSink sink, const AudioFormat& wanted, AudioPull pullWith, vo
     state.sink = sink;
     state.format = wanted;
     state.format.bufferFrames = bufferFramesFor(wanted.rate);
+    state.format.latencyFrames = state.format.bufferFrames; // exactly one buffer handed ahead
     pullFunction = pullWith;
     pullUser = user;
     obtained = state.format;

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <ctime>
 #include <mutex>
 #include <thread>
@@ -22,6 +23,25 @@ std::uint32_t bufferFramesFor(std::uint32_t rate) {
     std::uint32_t frames = 64;
     while (frames < rate / 50) frames *= 2;
     return frames;
+}
+
+// What SDL's output drivers hold right after a callback, in halves of the callback's buffer. The
+// PulseAudio driver asks for the next buffer when half of its target length is free, so half a
+// buffer is still queued ahead of the one just filled (measured on a PulseAudio null sink: the
+// clock led by half a buffer at 512, 1024, 2048 and 4096 frames). Others: the buffer alone.
+struct DriverLatency {
+    const char* driver;
+    std::uint32_t halfBuffers;
+};
+constexpr DriverLatency DriverLatencies[] = {{"pulseaudio", 3}};
+constexpr std::uint32_t DefaultHalfBuffers = 2;
+
+std::uint32_t latencyFor(std::uint32_t bufferFrames) {
+    const char* current = SDL_GetCurrentAudioDriver();
+    for (const DriverLatency& d : DriverLatencies) {
+        if (current && std::strcmp(current, d.driver) == 0) return bufferFrames * d.halfBuffers / 2;
+    }
+    return bufferFrames * DefaultHalfBuffers / 2;
 }
 
 // The open sink, its pull and its format.
@@ -132,7 +152,9 @@ bool openAudio(AudioSink sink, const AudioFormat& wanted, AudioPull pull, void* 
             return false;
         }
         format.bufferFrames = have.samples;
+        format.latencyFrames = latencyFor(have.samples);
     } else {
+        format.latencyFrames = format.bufferFrames;
         silentRunning = false;
         silentQuit = false;
         silentThread = std::thread(silentLoop);
