@@ -223,10 +223,10 @@ std::uint16_t getInformation(PlayerInfo*& out) {
     if (!info) return ErrorNone;
     const std::int64_t heard = speakerFrame();
     std::lock_guard<std::mutex> hold(notesLock);
-    const std::uint32_t kept = written < NoteCount ? written : std::uint32_t(NoteCount);
+    const std::uint32_t kept = heard < 0 ? 0 : written < NoteCount ? written : std::uint32_t(NoteCount);
     for (std::uint32_t back = 1; back <= kept; ++back) {
         const RowNote& note = notes[(written - back) % NoteCount];
-        if (heard < 0 || std::int64_t(note.firstFrame) > heard) continue;
+        if (std::int64_t(note.firstFrame) > heard) continue; // mixed, not heard yet
         info->newRow = note.sequence != reportedSequence ? 1 : 0;
         reportedSequence = note.sequence;
         info->speed = note.speed;
