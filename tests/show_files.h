@@ -9,16 +9,39 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
 namespace testfiles {
 
-// Makes a fresh empty folder and makes it the current directory; answers its path.
+// The folders this process made, each with the process that made it: a test's child process
+// inherits the list, and removes at its exit only what it made itself.
+struct MadeFolder {
+    std::filesystem::path path;
+    pid_t maker;
+};
+inline std::vector<MadeFolder>& madeFolders() {
+    static std::vector<MadeFolder> folders;
+    return folders;
+}
+inline void removeOwnFolders() {
+    std::error_code ignored;
+    for (const MadeFolder& folder : madeFolders()) {
+        if (folder.maker == getpid()) std::filesystem::remove_all(folder.path, ignored);
+    }
+}
+
+// Makes a fresh empty folder and makes it the current directory; answers its path. It is removed
+// at the end of the process that made it.
 inline std::filesystem::path enterFreshFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "vartelio-test-XXXXXX").string();
     const char* made = mkdtemp(pattern.data());
     if (!made || chdir(made) != 0) std::abort();
+    // The list exists before the handler is registered, so it is destroyed only after it ran.
+    madeFolders().push_back({made, getpid()});
+    static const bool registered = [] { return std::atexit(removeOwnFolders) == 0; }();
+    (void)registered;
     return made;
 }
 
