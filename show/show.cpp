@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/signals.h"
+#include "show/timeline.h"
 #include "sound/music.h"
 #include "sound/setup.h"
 
@@ -38,11 +39,6 @@ void endFrame() {
         shutDown();
         std::exit(128 + signal);
     }
-}
-
-void runTimeline() {
-    // One scene that draws nothing and ends only on Esc.
-    for (;;) endFrame();
 }
 
 void mainSequence() {

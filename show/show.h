@@ -9,9 +9,6 @@ void shutDown();
 // Is Esc down at this moment? Asked once per frame, after the present.
 bool escPressed();
 
-// The scenes, each in the frame loop; returns after the last one.
-void runTimeline();
-
 // The last two steps of every frame: the present, then Esc (or SIGINT/SIGTERM), which ends the
 // program at once through shutDown.
 void endFrame();

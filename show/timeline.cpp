@@ -1,0 +1,243 @@
+// The 18 scenes as one table of entry actions, fade cadence, frame body and end condition, and
+// the frame loop that runs each of them: cadence, poll, body, present and Esc, end test.
+#include "show/timeline.h"
+
+#include "gfx/image_bank.h"
+#include "gfx/palette.h"
+#include "show/beats.h"
+#include "show/match.h"
+#include "show/show.h"
+#include "gfx/frame.h"
+#include "sound/music.h"
+
+#include <array>
+#include <cstddef>
+
+namespace show {
+
+std::uint8_t FrameCounter = 0;
+
+namespace {
+
+using enum gfx::ImageId;
+
+// What one step of a scene's entry or of its frame body does.
+enum class Op : std::uint8_t {
+    Flicker,           // flickerEntry(32, 1.0, 1.0, 1.0)
+    Draw,              // drawImage(image, x, y), palette flag clear
+    LoadPalette,       // drawImage(image, 0, 0) with its palette
+    Beat,              // one of the beat routines
+    FadeDown,          // fadeDownStep(amount)
+    FlashWhite,        // flashWhite
+    WaitRetrace,       // waitRetrace
+    BlackOut,          // blackOut
+    White32,           // writeDacEntry(32, 63, 63, 63)
+    CaptureTarget,     // captureTargetPalette
+    ResetFrameCounter, // FrameCounter := 0
+};
+
+// A step, made only in frames whose clock meets its conditions (entry steps have none).
+struct Step {
+    Op op = Op::Flicker;
+    gfx::ImageId image = IMG_00;
+    std::uint16_t x = 0;
+    std::uint16_t y = 0;
+    std::uint8_t amount = 0;
+    void (*beat)() = nullptr;
+    Match position = Any;
+    Match row = Any;
+};
+
+constexpr Step Flicker{Op::Flicker};
+constexpr Step FlashWhite{Op::FlashWhite};
+constexpr Step WaitRetrace{Op::WaitRetrace};
+constexpr Step BlackOut{Op::BlackOut};
+constexpr Step White32{Op::White32};
+constexpr Step CaptureTarget{Op::CaptureTarget};
+constexpr Step ResetFrameCounter{Op::ResetFrameCounter};
+
+constexpr Step draw(gfx::ImageId image, std::uint16_t x, std::uint16_t y) { return {Op::Draw, image, x, y}; }
+constexpr Step loadPalette(gfx::ImageId image) { return {Op::LoadPalette, image}; }
+constexpr Step beat(void (*routine)()) { return {Op::Beat, IMG_00, 0, 0, 0, routine}; }
+constexpr Step fadeDown(std::uint8_t step) { return {Op::FadeDown, IMG_00, 0, 0, step}; }
+
+constexpr Step onRows(Match rows, Step step) {
+    step.row = rows;
+    return step;
+}
+constexpr Step onPosition(Match positions, Step step) {
+    step.position = positions;
+    return step;
+}
+
+// The steps of an entry or a body, in order.
+struct Steps {
+    std::array<Step, 6> items{};
+    std::size_t count = 0;
+};
+
+template <typename... Each>
+constexpr Steps steps(Each... each) {
+    return Steps{{each...}, sizeof...(each)};
+}
+
+// A fade step in the scene's direction every `period` frames, before the poll or right after it.
+enum class Fade : std::uint8_t { None, In, Out };
+struct Cadence {
+    Fade direction = Fade::None;
+    std::uint8_t period = 0;
+    bool afterPoll = false;
+};
+
+constexpr Cadence NoFade{};
+constexpr Cadence fadeInEvery(std::uint8_t period) { return {Fade::In, period}; }
+constexpr Cadence fadeOutEvery(std::uint8_t period) { return {Fade::Out, period}; }
+constexpr Cadence fadeOutAfterPollEvery(std::uint8_t period) { return {Fade::Out, period, true}; }
+
+// The MusicClock value after whose frame the scene gives way: a position whatever its row, or a
+// position and a row. Equality tests only.
+struct EndsAt {
+    Match position;
+    Match row;
+};
+
+constexpr EndsAt endsAt(std::uint16_t position) { return {is(position), Any}; }
+constexpr EndsAt endsAt(std::uint16_t position, std::uint16_t row) { return {is(position), is(row)}; }
+
+struct Scene {
+    int number;
+    Steps entry;
+    Cadence cadence;
+    Steps body;
+    EndsAt end;
+};
+
+// Once before scene 1: the main palette captured as the target, the screen black.
+constexpr Steps Prologue = steps(loadPalette(IMG_18), CaptureTarget, BlackOut, ResetFrameCounter);
+
+// Scenes 3, 5 and 7 come in on a white flash and start their fade from black.
+constexpr Steps FlashToBlack = steps(ResetFrameCounter, FlashWhite, WaitRetrace, BlackOut);
+
+// The second half of each title card fades out from wherever the first half got to.
+constexpr Steps NewCadence = steps(ResetFrameCounter);
+
+constexpr Steps NoEntry = steps();
+
+constexpr Scene Scenes[] = {
+    {1, Prologue, fadeInEvery(6), steps(Flicker, draw(IMG_04, 0, 0)), endsAt(0, 32)},
+    {2, NewCadence, fadeOutEvery(6), steps(Flicker, draw(IMG_04, 0, 0)), endsAt(1)},
+    {3, FlashToBlack, fadeInEvery(6), steps(Flicker, draw(IMG_06, 0, 0)), endsAt(1, 32)},
+    {4, NewCadence, fadeOutEvery(6), steps(Flicker, draw(IMG_06, 0, 0)), endsAt(2)},
+    {5, FlashToBlack, fadeInEvery(6), steps(Flicker, draw(IMG_05, 0, 0)), endsAt(2, 32)},
+    {6, NewCadence, fadeOutEvery(6), steps(Flicker, draw(IMG_05, 0, 0)), endsAt(3)},
+    {7, FlashToBlack, fadeInEvery(4), steps(Flicker, draw(IMG_03, 0, 0)), endsAt(3, 24)},
+    {8, NewCadence, fadeOutEvery(4), steps(Flicker, draw(IMG_03, 0, 0)), endsAt(3, 48)},
+    {9, steps(FlashWhite, WaitRetrace, BlackOut, loadPalette(IMG_18), White32), NoFade,
+     steps(onRows(between(0, 59), draw(IMG_07, 0, 0)), onRows(is(60), FlashWhite), onRows(is(60), WaitRetrace),
+           onRows(is(60), BlackOut)),
+     endsAt(4)},
+    {10, steps(loadPalette(IMG_18), FlashWhite), NoFade,
+     steps(draw(IMG_25, 0, 0), beat(cyclePortraits), beat(flashOnAccents), fadeDown(3)), endsAt(10)},
+    {11, NoEntry, NoFade, steps(draw(IMG_22, 0, 0), beat(showPortraitPairs), fadeDown(3)), endsAt(13, 48)},
+    {12, NoEntry, NoFade, steps(draw(IMG_25, 0, 0), beat(showPortraitOverlays), fadeDown(3)), endsAt(14, 32)},
+    {13, steps(loadPalette(IMG_00), CaptureTarget, FlashWhite), NoFade,
+     steps(fadeDown(1), draw(IMG_00, 29, 36), draw(IMG_01, 171, 36)), endsAt(15)},
+    {14, steps(loadPalette(IMG_18), CaptureTarget, FlashWhite), NoFade, steps(draw(IMG_02, 0, 0), fadeDown(1)),
+     endsAt(16)},
+    {15, steps(White32, CaptureTarget), NoFade,
+     steps(onPosition(is(16), beat(flashEveryEighthRow)), onPosition(is(17), beat(flashOnBreakRows)),
+           draw(IMG_08, 0, 0), fadeDown(3)),
+     endsAt(18)},
+    {16, steps(loadPalette(IMG_00), CaptureTarget), NoFade,
+     steps(beat(alternatePortrait), beat(flashEveryEighthRow), fadeDown(3)), endsAt(24)},
+    {17, NoEntry, NoFade, steps(beat(swapPortraitPair), beat(flashEveryEighthRow), fadeDown(3)), endsAt(26)},
+    {18, steps(loadPalette(IMG_18), CaptureTarget, ResetFrameCounter, FlashWhite), fadeOutAfterPollEvery(4),
+     steps(draw(IMG_09, 0, 0), fadeDown(1)), endsAt(26, 63)},
+};
+
+static_assert(std::size(Scenes) == SceneCount);
+static_assert([] {
+    for (int i = 0; i < SceneCount; ++i)
+        if (Scenes[i].number != i + 1) return false;
+    return true;
+}());
+
+// The scene being run, 0 before the first.
+int scene = 0;
+// Who is told about each frame after its poll.
+FrameObserver frameObserver = nullptr;
+void* frameObserverUser = nullptr;
+
+bool clockMeets(const Match& position, const Match& row) {
+    return position.holds(sound::MusicClock.position) && row.holds(sound::MusicClock.row);
+}
+
+void runStep(const Step& step) {
+    switch (step.op) {
+    case Op::Flicker: gfx::flickerEntry(32, 1.0, 1.0, 1.0); break;
+    case Op::Draw: gfx::drawImage(step.image, step.x, step.y, 0); break;
+    case Op::LoadPalette: gfx::drawImage(step.image, 0, 0, 1); break;
+    case Op::Beat: step.beat(); break;
+    case Op::FadeDown: gfx::fadeDownStep(step.amount); break;
+    case Op::FlashWhite: gfx::flashWhite(); break;
+    case Op::WaitRetrace: gfx::waitRetrace(); break;
+    case Op::BlackOut: gfx::blackOut(); break;
+    case Op::White32: gfx::writeDacEntry(32, 63, 63, 63); break;
+    case Op::CaptureTarget: gfx::captureTargetPalette(); break;
+    case Op::ResetFrameCounter: FrameCounter = 0; break;
+    }
+}
+
+void runSteps(const Steps& steps) {
+    for (std::size_t i = 0; i < steps.count; ++i)
+        if (clockMeets(steps.items[i].position, steps.items[i].row)) runStep(steps.items[i]);
+}
+
+void cadenceStep(const Cadence& cadence) {
+    if (cadence.direction == Fade::None) return;
+    if (FrameCounter == cadence.period) {
+        if (cadence.direction == Fade::In)
+            gfx::fadeInStep();
+        else
+            gfx::fadeOutStep();
+        FrameCounter = 0;
+    }
+    ++FrameCounter;
+}
+
+void runScene(const Scene& current) {
+    scene = current.number;
+    runSteps(current.entry);
+    for (;;) {
+        if (!current.cadence.afterPoll) cadenceStep(current.cadence);
+        sound::pollMusicClock();
+        if (current.cadence.afterPoll) cadenceStep(current.cadence);
+        if (frameObserver) frameObserver(frameObserverUser, scene, FramePhase::Polled);
+        runSteps(current.body);
+        endFrame();
+        if (frameObserver) frameObserver(frameObserverUser, scene, FramePhase::Presented);
+        if (clockMeets(current.end.position, current.end.row)) return;
+    }
+}
+
+} // namespace
+
+void runTimeline() {
+    for (const Scene& each : Scenes) runScene(each);
+}
+
+int currentScene() { return scene; }
+
+void setFrameObserver(FrameObserver observer, void* user) {
+    frameObserver = observer;
+    frameObserverUser = user;
+}
+
+void resetTimeline() {
+    FrameCounter = 0;
+    scene = 0;
+    frameObserver = nullptr;
+    frameObserverUser = nullptr;
+}
+
+} // namespace show
