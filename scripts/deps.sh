@@ -4,8 +4,8 @@
 # Otherwise: prints the exact sudo line and stops.
 set -euo pipefail
 
-run_packages=(g++ make cmake pkg-config libsdl2-dev libxmp-dev)
-test_packages=("${run_packages[@]}" libgtest-dev libbenchmark-dev libpng-dev tmux)
+run_packages=(g++ make cmake pkg-config libsdl2-dev libxmp-dev libpng-dev)
+test_packages=("${run_packages[@]}" libgtest-dev libbenchmark-dev tmux)
 
 case "${1:-run}" in
   run) wanted=("${run_packages[@]}") ;;

@@ -7,6 +7,9 @@
 #include "sound/errors.h"
 #include "sound/kit.h"
 
+#include <optional>
+#include <string>
+
 namespace sound {
 
 MusicClockState MusicClock = {0, 0};
@@ -23,6 +26,10 @@ void check(std::uint16_t code) {
     if (code) soundErrorExit(code);
 }
 
+// What startMusic loads, and the settings it takes instead of the file's when given.
+std::string moduleName = "vartelio.s3m";
+std::optional<SoundSettings> presetSettings;
+
 // The 203 exit of a failed BackBuffer allocation closes the kit first.
 void closeKitForHeapOverflow() { closeSoundKit(); }
 
@@ -31,11 +38,14 @@ void closeKitForHeapOverflow() { closeSoundKit(); }
 void startMusic() {
     setSoundDefaults();
     SoundKitSettings.useVirtualDma = false;
-    loadSoundConfig("midas.cfg");
+    if (presetSettings)
+        SoundConfig = *presetSettings;
+    else
+        loadSoundConfig("midas.cfg");
     check(startSoundKit());
     gfx::setHeapOverflowCleanup(closeKitForHeapOverflow);
     gfx::allocBackBuffer();
-    check(loadModule("vartelio.s3m", &S3mPlayer, nullptr, module));
+    check(loadModule(moduleName.c_str(), &S3mPlayer, nullptr, module));
     check(playModule(module, 0));
 }
 
@@ -60,6 +70,16 @@ void resetMusic() {
     module = nullptr;
     polledPlayer = nullptr;
     polledInfo = nullptr;
+    moduleName = "vartelio.s3m";
+    presetSettings.reset();
+}
+
+void setMusicSource(const char* name, const SoundSettings* settings) {
+    moduleName = name;
+    if (settings)
+        presetSettings = *settings;
+    else
+        presetSettings.reset();
 }
 
 } // namespace sound

@@ -20,7 +20,14 @@ void pollMusicClock();
 // Stops and frees the module and closes the kit.
 void stopMusic();
 
-// MusicClock back to (0, 0) and no module held (tests).
+// MusicClock back to (0, 0) and no module held (tests); the show's own module and settings file.
 void resetMusic();
+
+struct SoundSettings;
+
+// For the capture tool, which records the show with a module it is given and needs no MIDAS.CFG:
+// startMusic then loads `moduleName` instead of "vartelio.s3m" and, when `settings` is not null,
+// takes them as SoundConfig instead of reading "midas.cfg".
+void setMusicSource(const char* moduleName, const SoundSettings* settings);
 
 } // namespace sound

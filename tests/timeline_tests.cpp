@@ -1,0 +1,346 @@
+// The whole show in virtual time with the committed module: scenes in order at their clock values,
+// the fade cadences frame by frame, golden frames of screen and DAC, the end at (26, 63) with exit
+// code 0, and Esc in the middle of a scene.
+#include "gfx/frame.h"
+#include "gfx/image_bank.h"
+#include "gfx/palette.h"
+#include "gfx/pcx.h"
+#include "platform/display.h"
+#include "platform/headless.h"
+#include "show/show.h"
+#include "show/timeline.h"
+#include "sound/music.h"
+#include "tools/capture/picture.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder to run the show in, as a user would: the committed module and a MIDAS.CFG for the
+// silent device (No Sound, 44100 Hz), entered for the life of the object.
+struct ShowFolder {
+    fs::path previous = fs::current_path();
+    fs::path dir;
+
+    ShowFolder() {
+        dir = fs::temp_directory_path() / ("vartelio-timeline-tests-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        fs::copy_file(fs::path(VARTELIO_SOURCE_DIR) / "vartelio.s3m", dir / "vartelio.s3m");
+        // deviceNumber 4 (No Sound), cardType, port, irq, dma -1, mixingRate 44100, outputMode 0.
+        const std::int16_t words[7] = {4, -1, -1, -1, -1, std::int16_t(44100 - 65536), 0};
+        std::ofstream cfg(dir / "MIDAS.CFG", std::ios::binary);
+        for (std::int16_t w : words) {
+            const char bytes[2] = {char(w & 0xFF), char((w >> 8) & 0xFF)};
+            cfg.write(bytes, 2);
+        }
+        cfg.close();
+        fs::current_path(dir);
+    }
+    ~ShowFolder() {
+        fs::current_path(previous);
+        fs::remove_all(dir);
+    }
+};
+
+// One polled frame: its scene and clock, and DAC entries 10 and 31 (red) once the frame's fade
+// cadence step, if any, has been taken.
+struct Polled {
+    int scene;
+    std::uint16_t position;
+    std::uint16_t row;
+    std::uint8_t level10;
+    std::uint8_t level31;
+};
+
+// A frame to keep: the first presented frame of the scene whose clock is at or past (position,
+// row), or with `first` the scene's first frame.
+struct GoldenFrame {
+    const char* name;
+    int scene;
+    std::uint16_t position;
+    std::uint16_t row;
+    bool first = false;
+};
+
+constexpr GoldenFrame GoldenFrames[] = {
+    {"scene01-title-fading-in", 1, 0, 16},
+    {"scene07-title-flicker", 7, 3, 12},
+    {"scene08-title-fading-out", 8, 3, 40},
+    {"scene09-caption", 9, 3, 52},
+    {"scene09-row60", 9, 3, 60},
+    {"scene10-cycled-portrait", 10, 5, 18},
+    {"scene11-portrait-and-label", 11, 10, 12},
+    {"scene12-portrait-and-icon", 12, 13, 50},
+    {"scene12-emblem", 12, 13, 58},
+    {"scene13-first-frame", 13, 0, 0, true},
+    {"scene14-text-card", 14, 15, 32},
+    {"scene15-caption-decaying", 15, 17, 52},
+    {"scene16-alternate-portrait", 16, 19, 12},
+    {"scene17-swapped-pair", 17, 25, 10},
+    {"scene18-final-frame", 18, 26, 63},
+};
+constexpr std::size_t GoldenCount = std::size(GoldenFrames);
+
+struct Shot {
+    bool taken = false;
+    std::uint16_t position = 0;
+    std::uint16_t row = 0;
+    std::vector<std::uint8_t> pixels;
+    std::array<std::uint8_t, 768> dac{};
+};
+
+struct Recording {
+    std::vector<Polled> polls;
+    std::array<Shot, GoldenCount> shots;
+    int lastScene = 0;
+    std::uint16_t endPosition = 0, endRow = 0;
+    std::uint8_t modeAfter = 0;
+};
+
+void observe(void* user, int scene, show::FramePhase phase) {
+    Recording& rec = *static_cast<Recording*>(user);
+    const auto& clock = sound::MusicClock;
+    if (phase == show::FramePhase::Polled) {
+        std::uint8_t r10, r31, g, b;
+        gfx::readDacEntry(10, r10, g, b);
+        gfx::readDacEntry(31, r31, g, b);
+        rec.polls.push_back({scene, clock.position, clock.row, r10, r31});
+        return;
+    }
+    const bool firstOfScene = rec.polls.size() < 2 || rec.polls[rec.polls.size() - 2].scene != scene;
+    for (std::size_t i = 0; i < GoldenCount; ++i) {
+        const GoldenFrame& g = GoldenFrames[i];
+        Shot& shot = rec.shots[i];
+        if (shot.taken || g.scene != scene) continue;
+        const bool reached = g.first ? firstOfScene
+                                     : clock.position > g.position || (clock.position == g.position && clock.row >= g.row);
+        if (!reached) continue;
+        shot.taken = true;
+        shot.position = clock.position;
+        shot.row = clock.row;
+        shot.pixels.assign(platform::videoMemory(), platform::videoMemory() + platform::ScreenBytes);
+        std::copy_n(platform::headless::dacTable(), 768, shot.dac.begin());
+    }
+}
+
+// startUp, runTimeline and shutDown as the main sequence runs them, recorded frame by frame.
+Recording runWholeShow() {
+    Recording rec;
+    ShowFolder folder;
+    platform::headless::reset();
+    show::resetTimeline();
+    gfx::resetPalette();
+    show::setFrameObserver(observe, &rec);
+    show::startUp();
+    show::runTimeline();
+    rec.lastScene = show::currentScene();
+    rec.endPosition = sound::MusicClock.position;
+    rec.endRow = sound::MusicClock.row;
+    show::shutDown();
+    rec.modeAfter = platform::headless::currentMode();
+    show::setFrameObserver(nullptr, nullptr);
+    return rec;
+}
+
+const Recording& wholeShow() {
+    static const Recording rec = runWholeShow();
+    return rec;
+}
+
+struct Entry {
+    int scene;
+    std::uint16_t position;
+    std::uint16_t row;
+};
+
+// Where each scene's first poll finds the song: the end value of the scene before it.
+constexpr Entry SceneEntries[] = {
+    {1, 0, 0},   {2, 0, 32},  {3, 1, 0},   {4, 1, 32},   {5, 2, 0},   {6, 2, 32},
+    {7, 3, 0},   {8, 3, 24},  {9, 3, 48},  {10, 4, 0},   {11, 10, 0}, {12, 13, 48},
+    {13, 14, 32}, {14, 15, 0}, {15, 16, 0}, {16, 18, 0}, {17, 24, 0}, {18, 26, 0},
+};
+
+TEST(Timeline, ScenesComeInOrderAtTheirClockValuesAndTheShowEndsAt26And63) {
+    const Recording& rec = wholeShow();
+    ASSERT_FALSE(rec.polls.empty());
+    std::vector<Entry> entered;
+    for (std::size_t i = 0; i < rec.polls.size(); ++i) {
+        const Polled& p = rec.polls[i];
+        if (i == 0 || rec.polls[i - 1].scene != p.scene) entered.push_back({p.scene, p.position, p.row});
+    }
+    ASSERT_EQ(entered.size(), std::size(SceneEntries));
+    for (std::size_t i = 0; i < entered.size(); ++i) {
+        EXPECT_EQ(entered[i].scene, SceneEntries[i].scene);
+        EXPECT_EQ(entered[i].position, SceneEntries[i].position) << "scene " << entered[i].scene;
+        EXPECT_EQ(entered[i].row, SceneEntries[i].row) << "scene " << entered[i].scene;
+    }
+    EXPECT_EQ(rec.lastScene, 18);
+    EXPECT_EQ(rec.endPosition, 26);
+    EXPECT_EQ(rec.endRow, 63);
+    EXPECT_EQ(rec.polls.back().position, 26);
+    EXPECT_EQ(rec.polls.back().row, 63);
+    EXPECT_EQ(rec.modeAfter, platform::ModeText);
+    // Only the last frame reaches (26, 63).
+    const auto finals = std::count_if(rec.polls.begin(), rec.polls.end(), [](const Polled& p) { return p.position == 26 && p.row == 63; });
+    EXPECT_EQ(finals, 1);
+}
+
+// The polled frames of one scene, in order.
+std::vector<Polled> framesOf(const Recording& rec, int scene) {
+    std::vector<Polled> frames;
+    for (const Polled& p : rec.polls)
+        if (p.scene == scene) frames.push_back(p);
+    return frames;
+}
+
+TEST(Timeline, FadeCadencesStepInFrameNPlusOneAndEveryNFramesAfter) {
+    const Recording& rec = wholeShow();
+    // Entry 31 is white (63) in the main palette. Scene 1 fades it in from black, one level in
+    // frames 7, 13, 19 ...; scene 2 fades it out from there on the same cadence.
+    const auto scene1 = framesOf(rec, 1), scene2 = framesOf(rec, 2);
+    ASSERT_GT(scene1.size(), 12u);
+    for (std::size_t f = 1; f <= scene1.size(); ++f)
+        ASSERT_EQ(scene1[f - 1].level31, std::min<std::size_t>(63, (f - 1) / 6)) << "scene 1 frame " << f;
+    const int reached = scene1.back().level31;
+    for (std::size_t f = 1; f <= scene2.size(); ++f)
+        ASSERT_EQ(scene2[f - 1].level31, std::max<int>(0, reached - int((f - 1) / 6))) << "scene 2 frame " << f;
+
+    // Scenes 7 and 8 on a period of 4, scene 7 from the black of its entry.
+    const auto scene7 = framesOf(rec, 7), scene8 = framesOf(rec, 8);
+    for (std::size_t f = 1; f <= scene7.size(); ++f)
+        ASSERT_EQ(scene7[f - 1].level31, std::min<std::size_t>(63, (f - 1) / 4)) << "scene 7 frame " << f;
+    const int reached7 = scene7.back().level31;
+    for (std::size_t f = 1; f <= scene8.size(); ++f)
+        ASSERT_EQ(scene8[f - 1].level31, std::max<int>(0, reached7 - int((f - 1) / 4))) << "scene 8 frame " << f;
+
+    // Scene 18, after the poll: from the entry flash, entry 31 (target 63) loses a level in frames
+    // 5, 9, 13 ... from fadeOutStep alone; entry 10 (target 20) also loses one a frame to
+    // fadeDownStep(1) in every earlier frame while it stands above its target.
+    const auto scene18 = framesOf(rec, 18);
+    ASSERT_GT(scene18.size(), 40u);
+    for (std::size_t f = 1; f <= scene18.size(); ++f)
+        ASSERT_EQ(scene18[f - 1].level31, std::max<int>(0, 63 - int((f - 1) / 4))) << "scene 18 frame " << f;
+    for (std::size_t f = 1; f <= 30; ++f)
+        ASSERT_EQ(scene18[f - 1].level10, 63 - int(f - 1) - int((f - 1) / 4)) << "scene 18 frame " << f;
+}
+
+// A 6-bit DAC level back from the 8-bit palette entry it was stored as.
+std::uint8_t levelOf(std::uint8_t eightBit) { return std::uint8_t((eightBit * 63 + 127) / 255); }
+
+// Scene 13's entry loads the portrait palette by drawing IMG_00 at (0, 0); the first frame shows
+// that copy under the frame's own pair, all of it nearly white from the entry's flash.
+TEST(Timeline, Scene13FirstFrameShowsThePaletteLoadsCopyUnderThePair) {
+    const Recording& rec = wholeShow();
+    const Shot& shot = rec.shots[9];
+    ASSERT_STREQ(GoldenFrames[9].name, "scene13-first-frame");
+    ASSERT_TRUE(shot.taken);
+    std::vector<std::uint8_t> expected(platform::ScreenBytes, 0);
+    gfx::blitPcx(0, 0, gfx::imageBytes(gfx::IMG_00), expected.data(), 0);
+    gfx::blitPcx(29, 36, gfx::imageBytes(gfx::IMG_00), expected.data(), 0);
+    gfx::blitPcx(171, 36, gfx::imageBytes(gfx::IMG_01), expected.data(), 0);
+    EXPECT_EQ(shot.pixels, expected);
+    // One fadeDownStep(1) after the flash: every component at 62, or at its target if that is higher.
+    EXPECT_TRUE(std::all_of(shot.dac.begin(), shot.dac.begin() + 765, [](std::uint8_t v) { return v >= 62; }));
+}
+
+TEST(Timeline, GoldenFramesMatchTheirReviewedReferences) {
+    for (int level = 0; level < 64; ++level) ASSERT_EQ(levelOf(platform::dacTo8Bit(std::uint8_t(level))), level);
+    const Recording& rec = wholeShow();
+    const fs::path references = fs::path(VARTELIO_SOURCE_DIR) / "tests" / "data" / "golden";
+    const fs::path actuals = fs::path(VARTELIO_BINARY_DIR) / "golden-actual";
+    for (std::size_t i = 0; i < GoldenCount; ++i) {
+        const GoldenFrame& g = GoldenFrames[i];
+        const Shot& shot = rec.shots[i];
+        SCOPED_TRACE(g.name);
+        ASSERT_TRUE(shot.taken) << "the show never presented this frame";
+        std::uint8_t palette[768];
+        capture::dacToPalette(shot.dac.data(), palette);
+        const fs::path reference = references / (std::string(g.name) + ".png");
+        capture::IndexedImage stored;
+        if (!capture::readIndexedPng(reference.string(), stored)) {
+            fs::create_directories(references);
+            ASSERT_TRUE(capture::writeIndexedPng(reference.string(), 320, 200, shot.pixels.data(), palette, 9));
+            ADD_FAILURE() << "no reference yet: written to " << reference << " (clock " << shot.position << ", "
+                          << shot.row << "); look at it, and commit it if it is right";
+            continue;
+        }
+        std::array<std::uint8_t, 768> storedDac{};
+        for (int c = 0; c < 768; ++c) storedDac[std::size_t(c)] = levelOf(stored.palette[c]);
+        const bool same = stored.width == 320 && stored.height == 200 && stored.pixels == shot.pixels && storedDac == shot.dac;
+        if (!same) {
+            fs::create_directories(actuals);
+            const fs::path actual = actuals / (std::string(g.name) + ".png");
+            capture::writeIndexedPng(actual.string(), 320, 200, shot.pixels.data(), palette, 9);
+            ADD_FAILURE() << "differs from " << reference << "; this run's frame is in " << actual;
+        }
+    }
+}
+
+// Printed by a child as it exits, for the parent to match.
+struct ExitReport {
+    std::uint16_t position = 0, row = 0;
+    int scene = 0;
+    std::uint64_t frames = 0;
+};
+ExitReport exitReport;
+
+void printExitReport() {
+    const std::uint64_t escTests = platform::headless::escQueries();
+    std::fprintf(stderr, "exit: scene %d at (%u, %u), an Esc test in each of the %s frames, mode %d\n",
+                 exitReport.scene, unsigned(exitReport.position), unsigned(exitReport.row),
+                 escTests == exitReport.frames ? "polled" : "NOT all", int(platform::headless::currentMode()));
+}
+
+void countFrame(void*, int scene, show::FramePhase phase) {
+    if (phase != show::FramePhase::Polled) return;
+    exitReport = {sound::MusicClock.position, sound::MusicClock.row, scene, exitReport.frames + 1};
+}
+
+TEST(TimelineExit, TheMainSequenceEndsAfterTheLastSceneWithExitCode0) {
+    ShowFolder folder;
+    EXPECT_EXIT(
+        {
+            platform::headless::reset();
+            show::setFrameObserver(countFrame, nullptr);
+            std::atexit(printExitReport);
+            show::mainSequence();
+        },
+        ::testing::ExitedWithCode(0), "exit: scene 18 at \\(26, 63\\), an Esc test in each of the polled frames, mode 3");
+}
+
+// Esc goes down in the frame whose poll first shows (11, 40): that frame is presented, the Esc
+// test sees it, and the program ends there with exit code 0 and no further poll.
+void pressEscAt11And40(void*, int scene, show::FramePhase phase) {
+    countFrame(nullptr, scene, phase);
+    if (phase == show::FramePhase::Polled && sound::MusicClock.position == 11 && sound::MusicClock.row == 40)
+        platform::headless::pressEscFromQuery(platform::headless::escQueries());
+}
+
+TEST(TimelineExit, EscInTheMiddleOfASceneEndsInThatFrame) {
+    ShowFolder folder;
+    EXPECT_EXIT(
+        {
+            platform::headless::reset();
+            show::setFrameObserver(pressEscAt11And40, nullptr);
+            std::atexit(printExitReport);
+            show::mainSequence();
+        },
+        ::testing::ExitedWithCode(0), "exit: scene 11 at \\(11, 40\\), an Esc test in each of the polled frames, mode 3");
+}
+
+} // namespace

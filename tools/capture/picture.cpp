@@ -1,0 +1,178 @@
+// Screen conversions and PNG output. The 4:3 enlargement repeats pixels first so that the linear
+// pass only ever blends two neighbouring rows of the same source pixel or of two adjacent ones.
+#include "tools/capture/picture.h"
+
+#include "platform/display.h"
+
+#include <png.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace capture {
+
+void dacToPalette(const std::uint8_t* dac, std::uint8_t palette[768]) {
+    for (int i = 0; i < 768; ++i) palette[i] = platform::dacTo8Bit(dac[i]);
+}
+
+void screenToRgb(const std::uint8_t* videoMemory, const std::uint8_t* dac, RgbImage& out) {
+    std::uint8_t palette[768];
+    dacToPalette(dac, palette);
+    out.width = platform::ScreenWidth;
+    out.height = platform::ScreenHeight;
+    out.rgb.resize(std::size_t(platform::ScreenBytes) * 3);
+    std::uint8_t* to = out.rgb.data();
+    for (int i = 0; i < platform::ScreenBytes; ++i, to += 3) {
+        const std::uint8_t* entry = palette + videoMemory[i] * 3;
+        to[0] = entry[0];
+        to[1] = entry[1];
+        to[2] = entry[2];
+    }
+}
+
+void screenToAspect(const std::uint8_t* videoMemory, const std::uint8_t* dac, int scale, RgbImage& out) {
+    RgbImage flat;
+    screenToRgb(videoMemory, dac, flat);
+    const int width = platform::ScreenWidth * scale;
+    const int tallRows = platform::ScreenHeight * scale;
+    out.width = width;
+    out.height = 240 * scale;
+    out.rgb.resize(std::size_t(out.width) * std::size_t(out.height) * 3);
+
+    // One enlarged row: source row r, each pixel repeated scale times.
+    std::vector<std::uint8_t> upper(std::size_t(width) * 3), lower(std::size_t(width) * 3);
+    auto enlargedRow = [&](int tallRow, std::vector<std::uint8_t>& row) {
+        const std::uint8_t* source = flat.rgb.data() + std::size_t(tallRow / scale) * platform::ScreenWidth * 3;
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c) row[std::size_t(x) * 3 + c] = source[(x / scale) * 3 + c];
+    };
+
+    // Output row y samples the enlarged picture at the centre of its span, in 1/256ths of a row.
+    for (int y = 0; y < out.height; ++y) {
+        const long centre256 = (long(2 * y + 1) * tallRows * 256) / (2L * out.height) - 128;
+        const long clamped = centre256 < 0 ? 0 : centre256;
+        int top = int(clamped >> 8);
+        int weight = int(clamped & 255);
+        if (top >= tallRows - 1) {
+            top = tallRows - 1;
+            weight = 0;
+        }
+        enlargedRow(top, upper);
+        enlargedRow(weight ? top + 1 : top, lower);
+        std::uint8_t* to = out.rgb.data() + std::size_t(y) * std::size_t(width) * 3;
+        for (std::size_t i = 0; i < upper.size(); ++i)
+            to[i] = std::uint8_t((upper[i] * (256 - weight) + lower[i] * weight + 128) >> 8);
+    }
+}
+
+namespace {
+
+void appendBytes(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+void flushNothing(png_structp) {}
+
+// libpng reports errors through longjmp; with memory as the output the only such error is running
+// out of it. The bytes live in the caller's frame, so the jump leaves nothing of this frame in use.
+bool encodeInto(std::vector<std::uint8_t>& out, int width, int height, int colourType, const std::uint8_t* rows,
+                std::size_t rowBytes, const std::uint8_t* palette, int compression) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
+        return false;
+    }
+    png_set_write_fn(png, &out, appendBytes, flushNothing);
+    png_set_compression_level(png, compression);
+    if (compression <= 3) png_set_compression_strategy(png, Z_RLE);
+    // Indexed pixels gain nothing from row filters; RGB ones do from the cheap "sub".
+    png_set_filter(png, 0, colourType == PNG_COLOR_TYPE_PALETTE ? PNG_FILTER_NONE : PNG_FILTER_SUB);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, colourType, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color entries[256];
+    if (palette) {
+        for (int i = 0; i < 256; ++i) entries[i] = {palette[i * 3], palette[i * 3 + 1], palette[i * 3 + 2]};
+        png_set_PLTE(png, info, entries, 256);
+    }
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y) png_write_row(png, rows + std::size_t(y) * rowBytes);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+// No bytes when the encoder failed.
+std::vector<std::uint8_t> encodePng(int width, int height, int colourType, const std::uint8_t* rows,
+                                    std::size_t rowBytes, const std::uint8_t* palette, int compression) {
+    std::vector<std::uint8_t> out;
+    out.reserve(std::size_t(height) * rowBytes / 2);
+    if (!encodeInto(out, width, height, colourType, rows, rowBytes, palette, compression)) out.clear();
+    return out;
+}
+
+} // namespace
+
+std::vector<std::uint8_t> encodeIndexedPng(int width, int height, const std::uint8_t* pixels,
+                                           const std::uint8_t palette[768], int compression) {
+    return encodePng(width, height, PNG_COLOR_TYPE_PALETTE, pixels, std::size_t(width), palette, compression);
+}
+
+std::vector<std::uint8_t> encodeRgbPng(const RgbImage& image, int compression) {
+    return encodePng(image.width, image.height, PNG_COLOR_TYPE_RGB, image.rgb.data(), std::size_t(image.width) * 3,
+                     nullptr, compression);
+}
+
+bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    if (bytes.empty()) return false;
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
+}
+
+bool writeIndexedPng(const std::string& path, int width, int height, const std::uint8_t* pixels,
+                     const std::uint8_t palette[768], int compression) {
+    return writeFile(path, encodeIndexedPng(width, height, pixels, palette, compression));
+}
+
+bool writeRgbPng(const std::string& path, const RgbImage& image, int compression) {
+    return writeFile(path, encodeRgbPng(image, compression));
+}
+
+bool readIndexedPng(const std::string& path, IndexedImage& out) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    volatile bool read = false;
+    if (info && !setjmp(png_jmpbuf(png))) {
+        png_init_io(png, file);
+        png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+        png_colorp entries = nullptr;
+        int count = 0;
+        if (png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE && png_get_bit_depth(png, info) == 8 &&
+            png_get_PLTE(png, info, &entries, &count)) {
+            out.width = int(png_get_image_width(png, info));
+            out.height = int(png_get_image_height(png, info));
+            out.pixels.resize(std::size_t(out.width) * std::size_t(out.height));
+            png_bytepp rows = png_get_rows(png, info);
+            for (int y = 0; y < out.height; ++y)
+                std::copy_n(rows[y], out.width, out.pixels.begin() + long(y) * out.width);
+            std::fill(std::begin(out.palette), std::end(out.palette), std::uint8_t(0));
+            for (int i = 0; i < count && i < 256; ++i) {
+                out.palette[i * 3] = entries[i].red;
+                out.palette[i * 3 + 1] = entries[i].green;
+                out.palette[i * 3 + 2] = entries[i].blue;
+            }
+            read = true;
+        }
+    }
+    png_destroy_read_struct(png ? &png : nullptr, info ? &info : nullptr, nullptr);
+    std::fclose(file);
+    return read;
+}
+
+} // namespace capture
