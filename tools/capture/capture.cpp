@@ -8,8 +8,8 @@
 #include "gfx/palette.h"
 #include "gfx/random.h"
 #include "platform/clock.h"
-#include "platform/display.h"
 #include "platform/audio.h"
+#include "platform/display.h"
 #include "platform/headless.h"
 #include "show/show.h"
 #include "show/timeline.h"
@@ -186,7 +186,6 @@ void drawProgress(Run& run, bool last) {
     std::fprintf(stderr, "%s[%s] %3d%%  position %2u row %2u  show %s%s%s", run.tty ? "\r" : "", bar,
                  int(done * 100), unsigned(run.position), unsigned(run.row), minutes(shown).c_str(), remaining,
                  run.tty && !last ? "\x1b[K" : "\n");
-    if (run.tty && last) std::fputc('\n', stderr);
     std::fflush(stderr);
 }
 

@@ -103,13 +103,12 @@ int main(int argc, char** argv) {
 
     const capture::Result result = capture::runCapture(options);
     if (!result.error.empty()) std::fprintf(stderr, "vartelio-capture: %s\n", result.error.c_str());
-    std::fprintf(stderr, "%llu frames at %s, %.3f s of show in %llu retraces, ended in scene %d at (%u, %u)\n",
-                 static_cast<unsigned long long>(result.outputFrames),
-                 options.rate.denominator == 1 ? std::to_string(options.rate.numerator).c_str()
-                                               : (std::to_string(options.rate.numerator) + "/" +
-                                                  std::to_string(options.rate.denominator)).c_str(),
-                 double(result.showNs) / 1e9, static_cast<unsigned long long>(result.retraces), result.lastScene,
-                 unsigned(result.endPosition), unsigned(result.endRow));
+    if (result.retraces)
+        std::fprintf(stderr, "%llu frames at %.3f a second, %.3f s of show in %llu retraces, ended in scene %d at (%u, %u)\n",
+                     static_cast<unsigned long long>(result.outputFrames),
+                     double(options.rate.numerator) / double(options.rate.denominator), double(result.showNs) / 1e9,
+                     static_cast<unsigned long long>(result.retraces), result.lastScene,
+                     unsigned(result.endPosition), unsigned(result.endRow));
     if (!result.mp4Note.empty()) std::fprintf(stderr, "%s\n", result.mp4Note.c_str());
     return result.ok ? 0 : 1;
 }
