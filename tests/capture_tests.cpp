@@ -23,12 +23,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path scratchDir(const char* name) {
-    const fs::path dir = fs::temp_directory_path() / ("vartelio-capture-tests-" + std::to_string(::getpid())) / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
+// A fresh folder for one test, removed with everything in it when the test ends.
+struct ScratchDir {
+    fs::path path;
+    explicit ScratchDir(const char* name)
+        : path(fs::temp_directory_path() / ("vartelio-capture-" + std::string(name) + "-" + std::to_string(::getpid()))) {
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~ScratchDir() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+};
 
 // A DAC whose entry i is grey level i (0..63), so that index i shows as dacTo8Bit(i).
 std::array<std::uint8_t, 768> greyDac() {
@@ -86,7 +93,8 @@ TEST(CaptureAspect, RepeatsColumnsAndStretchesRowsLinearly) {
 }
 
 TEST(CapturePng, IndexedAndRgbFramesReadBackAsTheyWereShown) {
-    const fs::path dir = scratchDir("png");
+    const ScratchDir scratch("png");
+    const fs::path& dir = scratch.path;
     std::vector<std::uint8_t> screen(platform::ScreenBytes);
     for (int i = 0; i < platform::ScreenBytes; ++i) screen[std::size_t(i)] = std::uint8_t((i / 320 + i % 320) % 64);
     const auto dac = greyDac();
@@ -108,7 +116,8 @@ TEST(CapturePng, IndexedAndRgbFramesReadBackAsTheyWereShown) {
 }
 
 TEST(CaptureWav, HeaderCarriesTheSizesWrittenAtClose) {
-    const fs::path path = scratchDir("wav") / "a.wav";
+    const ScratchDir scratch("wav");
+    const fs::path path = scratch.path / "a.wav";
     capture::WavFile wav;
     ASSERT_TRUE(capture::openWav(wav, path.string(), 44100, 2));
     const std::int16_t samples[] = {1, -1, 0x1234, -0x8000, 32767, 0};
@@ -148,7 +157,8 @@ TEST(CaptureSchedule, NativeFramesAreTheRetracesAndSixtyHertzFramesTheirOwnTimes
 // The whole show with the committed module, at 60 frames a second: as many frames as start
 // before the show's end, exactly the audio of that time, and one contact-sheet tile per scene.
 TEST(CaptureRun, FramesAndAudioCoverTheSameTimeAndTheSheetEveryScene) {
-    const fs::path dir = scratchDir("run");
+    const ScratchDir scratch("run");
+    const fs::path& dir = scratch.path;
     capture::Options options;
     options.modulePath = (fs::path(VARTELIO_SOURCE_DIR) / "vartelio.s3m").string();
     options.outputDir = dir.string();
@@ -182,11 +192,11 @@ TEST(CaptureRun, FramesAndAudioCoverTheSameTimeAndTheSheetEveryScene) {
     ASSERT_TRUE(sheet.ok);
     EXPECT_EQ(sheet.width, 8 + 6 * (320 + 8));
     EXPECT_EQ(sheet.height, 8 + 3 * (200 + 22 + 8));
-    fs::remove_all(dir);
 }
 
 TEST(CaptureRun, AMissingOrBrokenModuleIsTheCapturesOwnError) {
-    const fs::path dir = scratchDir("bad");
+    const ScratchDir scratch("bad");
+    const fs::path& dir = scratch.path;
     capture::Options options;
     options.outputDir = (dir / "out").string();
     options.progress = false;
