@@ -36,6 +36,8 @@ void setRetraceObserver(RetraceObserver observer, void* user);
 // opening fails, and what is open and how much it has pulled.
 void setHostAudioPresent(bool present);
 void failAudioOpen(bool fail);
+// The host's output stops asking for sound, as a removed or hung device does.
+void stallHostAudio(bool stall);
 struct AudioState {
     bool open = false;
     bool running = false;

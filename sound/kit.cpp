@@ -44,6 +44,17 @@ std::uint64_t lastPullNs = 0;
 bool pulledOnce = false;
 platform::AudioFormat output{};
 
+// The watch over the output, main loop only: the frames handed as last seen, since when that
+// count has not moved, and when the watch last looked.
+bool watching = false;
+std::uint64_t watchedHanded = 0;
+std::uint64_t unchangedSinceNs = 0;
+std::uint64_t lastLookNs = 0;
+// An output that asks for nothing this long has stopped; looks further apart than the gap say
+// the main loop itself was held up, and start the watch again.
+constexpr std::uint64_t OutputStallNs = 500'000'000;
+constexpr std::uint64_t LookGapNs = 100'000'000;
+
 void mark(Stage stage) {
     marks = std::uint16_t(marks | 1u << stage);
     if (stageListener) stageListener(stage, true);
@@ -162,6 +173,43 @@ std::uint16_t chooseDevice() {
 } // namespace
 
 bool stageMarked(Stage stage) { return (marks >> stage) & 1u; }
+
+void watchOutput() {
+    if (!stageMarked(StageTimerDrivesDevice)) {
+        watching = false;
+        return;
+    }
+    const std::uint64_t now = platform::monotonicNs();
+    std::uint64_t handedNow = 0;
+    platform::AudioFormat format{};
+    {
+        std::lock_guard<std::mutex> hold(clockLock);
+        handedNow = handed;
+        format = output;
+    }
+    const bool heldUp = now - lastLookNs > LookGapNs;
+    lastLookNs = now;
+    if (!watching || heldUp || handedNow != watchedHanded) {
+        watching = true;
+        watchedHanded = handedNow;
+        unchangedSinceNs = now;
+        return;
+    }
+    if (now - unchangedSinceNs < OutputStallNs) return;
+
+    // The output went away (or hangs): from here on a silent sink asks for the song at the same
+    // pace on the platform clock, so the player and the clock go on and the show reaches its end.
+    watching = false;
+    platform::closeAudio();
+    platform::AudioFormat obtained{};
+    if (!platform::openAudio(platform::AudioSink::Silent, format, serviceDevice, nullptr, obtained)) return;
+    {
+        std::lock_guard<std::mutex> hold(clockLock);
+        output.bufferFrames = obtained.bufferFrames;
+        output.latencyFrames = obtained.latencyFrames;
+    }
+    platform::startAudio();
+}
 
 void serviceDevice(void*, std::uint8_t* out, std::uint32_t frames, std::uint64_t nowNs) {
     const std::uint32_t frameBytes = std::uint32_t(output.channels) * (output.bits / 8u);

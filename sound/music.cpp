@@ -50,6 +50,7 @@ void startMusic() {
 }
 
 void pollMusicClock() {
+    watchOutput();
     polledPlayer = currentPlayer();
     getPlayerInfo(polledPlayer, polledInfo);
     if (!polledInfo) return;

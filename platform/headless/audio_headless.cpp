@@ -14,6 +14,8 @@ namespace {
 // What tests have made of the host: is there an output, does opening fail.
 bool hostPresent = true;
 bool openFails = false;
+// The host's output has stopped asking for sound (a removed or hung device).
+bool hostStalled = false;
 // The open device and its pull.
 headless::AudioState state{};
 AudioPull pullFunction = nullptr;
@@ -45,6 +47,7 @@ void pull(std::uint32_t frames, std::uint64_t nowNs) {
 // Pulls until one buffer lies ahead of the frames played by virtual time `nowNs`.
 void fillUpTo(std::uint64_t nowNs) {
     if (!state.open || !state.running) return;
+    if (hostStalled && state.sink == AudioSink::Host) return;
     const std::uint64_t played = (nowNs - startNs) * state.format.rate / 1'000'000'000ull;
     const std::uint64_t target = played + state.format.bufferFrames;
     while (handed < target) {
@@ -97,6 +100,7 @@ void advanceVirtualAudio(std::uint64_t nowNs) { fillUpTo(nowNs); }
 void resetVirtualAudio() {
     hostPresent = true;
     openFails = false;
+    hostStalled = false;
     state = {};
     pullFunction = nullptr;
     pullUser = nullptr;
@@ -107,6 +111,7 @@ void resetVirtualAudio() {
 
 void setHostAudioPresent(bool present) { hostPresent = present; }
 void failAudioOpen(bool fail) { openFails = fail; }
+void stallHostAudio(bool stall) { hostStalled = stall; }
 AudioState audioState() { return state; }
 
 void setAudioObserver(AudioObserver newObserver, void* user) {

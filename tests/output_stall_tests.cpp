@@ -1,0 +1,99 @@
+// The sound output going away in the middle of the music: the kit notices that the device asks for
+// nothing any more, goes on with a silent output on the platform clock, and the song clock (and the
+// show timed by it) keeps the module's pace to the end; the kit still closes cleanly.
+#include "sound_fixture.h"
+
+#include "platform/clock.h"
+#include "show/show.h"
+#include "show/timeline.h"
+
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+using platform::headless::audioState;
+
+class OutputStall : public SoundTest {};
+
+TEST_F(OutputStall, TheClockGoesOnAtTheModulesPaceOnASilentOutput) {
+    testfiles::writeShowFiles(3); // a Sound Blaster 16 at 44100 Hz, 120 ms a row
+    sound::startMusic();
+    ASSERT_EQ(audioState().sink, platform::AudioSink::Host);
+    auto rowNumber = [] { return int(sound::MusicClock.position) * 64 + int(sound::MusicClock.row); };
+    for (int frame = 0; frame < 140; ++frame) { // 2 s
+        sound::pollMusicClock();
+        gfx::waitRetrace();
+    }
+    const int before = rowNumber();
+    platform::headless::stallHostAudio(true);
+    int stalledFor = 0;
+    for (int frame = 0; frame < 701; ++frame) { // 10 s more
+        sound::pollMusicClock();
+        if (audioState().sink == platform::AudioSink::Host) ++stalledFor;
+        gfx::waitRetrace();
+    }
+    // About half a second of frozen clock, then the song's own pace again: 10 s is 83 rows.
+    EXPECT_GE(stalledFor, 35);
+    EXPECT_LE(stalledFor, 45);
+    EXPECT_EQ(audioState().sink, platform::AudioSink::Silent);
+    EXPECT_TRUE(audioState().running);
+    const int advanced = (rowNumber() - before + 128) % 128; // the fixture song is 2 x 64 rows
+    EXPECT_GE(advanced, 83 - 6);
+    EXPECT_LE(advanced, 83 + 1);
+    sound::stopMusic();
+    EXPECT_FALSE(audioState().open);
+    for (int s = 0; s < sound::StageCount; ++s) EXPECT_FALSE(sound::stageMarked(sound::Stage(s))) << s;
+}
+
+TEST_F(OutputStall, APollAfterTheMainLoopWasHeldUpDoesNotCountAsAStall) {
+    testfiles::writeShowFiles(3);
+    sound::startMusic();
+    sound::pollMusicClock();
+    // A second without polls (the program was suspended, say), then polls again at once.
+    for (int frame = 0; frame < 70; ++frame) gfx::waitRetrace();
+    for (int frame = 0; frame < 10; ++frame) {
+        sound::pollMusicClock();
+        gfx::waitRetrace();
+    }
+    EXPECT_EQ(audioState().sink, platform::AudioSink::Host);
+    sound::stopMusic();
+}
+
+// The whole show with the real module, the device gone from position 8 on: it still ends at
+// (26, 63) with exit code 0.
+struct StallReport {
+    int scene = 0;
+    unsigned position = 0, row = 0;
+    int frames = 0;
+};
+StallReport report;
+
+void stallFromPosition8(void*, int scene, show::FramePhase phase) {
+    if (phase != show::FramePhase::Polled) return;
+    report = {scene, sound::MusicClock.position, sound::MusicClock.row, report.frames + 1};
+    if (sound::MusicClock.position == 8) platform::headless::stallHostAudio(true);
+    // The show lasts about 15,100 frames; a frozen clock would hold it for ever.
+    if (report.frames > 20000) std::_Exit(3);
+}
+
+TEST_F(OutputStall, TheShowReachesItsEndSilently) {
+    const auto module = testfiles::readBytes(std::filesystem::path(VARTELIO_SOURCE_DIR) / "vartelio.s3m");
+    testfiles::writeBytes("vartelio.s3m", module);
+    testfiles::writeBytes("MIDAS.CFG", testfiles::configBytes(3, 5, 0x220, 5, 1, 44100, 10));
+    EXPECT_EXIT(
+        {
+            platform::headless::reset();
+            show::setFrameObserver(stallFromPosition8, nullptr);
+            std::atexit([] {
+                std::fprintf(stderr, "end: scene %d at (%u, %u), output %s, audio %s\n", report.scene,
+                             report.position, report.row,
+                             audioState().sink == platform::AudioSink::Silent ? "silent" : "host",
+                             audioState().open ? "open" : "closed");
+            });
+            show::mainSequence();
+        },
+        ::testing::ExitedWithCode(0), "end: scene 18 at \\(26, 63\\), output silent, audio closed");
+}
+
+} // namespace
