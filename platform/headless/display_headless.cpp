@@ -5,6 +5,7 @@
 #include "platform/headless.h"
 #include "platform/headless/virtual_audio.h"
 #include "platform/keyboard.h"
+#include "platform/vga_state.h"
 
 #include <array>
 #include <cstring>
@@ -14,10 +15,6 @@ namespace {
 
 // Mode last set: 3 (text) until a mode 13h set.
 std::uint8_t mode = ModeText;
-// Mode 13h video memory.
-std::array<std::uint8_t, ScreenBytes> vram{};
-// The DAC: 256 entries of 6-bit red, green, blue.
-std::array<std::uint8_t, 768> dac{};
 // Retraces that have started since reset; virtual time is the start of the last one.
 std::uint64_t retraces = 0;
 // escDown calls so far, and the call / time from which Esc reads as down.
@@ -35,30 +32,16 @@ void* retraceObserverUser = nullptr;
 void setMode(std::uint8_t newMode) {
     mode = newMode;
     if (newMode == ModeGraphics) {
-        vram.fill(0);
-        defaultVgaPalette(dac.data());
+        vga::setGraphicsModeState();
     }
 }
 
-std::uint8_t* videoMemory() { return vram.data(); }
-
-void writeDac(std::uint8_t index, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
-    dac[index * 3 + 0] = red & 0x3F;
-    dac[index * 3 + 1] = green & 0x3F;
-    dac[index * 3 + 2] = blue & 0x3F;
-}
-
-void readDac(std::uint8_t index, std::uint8_t& red, std::uint8_t& green, std::uint8_t& blue) {
-    red = dac[index * 3 + 0];
-    green = dac[index * 3 + 1];
-    blue = dac[index * 3 + 2];
-}
 
 void waitVerticalRetrace() {
     ++retraces;
     headless::advanceVirtualAudio(retraceStartNs(retraces));
     if (timeListener) timeListener(timeListenerUser, retraceStartNs(retraces));
-    if (retraceObserver) retraceObserver(retraceObserverUser, vram.data(), dac.data());
+    if (retraceObserver) retraceObserver(retraceObserverUser, vga::memory().data(), vga::dac().data());
 }
 
 std::uint64_t monotonicNs() { return retraceStartNs(retraces); }
@@ -82,8 +65,8 @@ namespace headless {
 
 void reset() {
     mode = ModeText;
-    vram.fill(0);
-    dac.fill(0);
+    vga::memory().fill(0);
+    vga::dac().fill(0);
     retraces = 0;
     escCalls = 0;
     escFromCall = UINT64_MAX;
@@ -98,7 +81,7 @@ void reset() {
 
 std::uint8_t currentMode() { return mode; }
 std::uint64_t retraceCount() { return retraces; }
-const std::uint8_t* dacTable() { return dac.data(); }
+const std::uint8_t* dacTable() { return vga::dac().data(); }
 void pressEscFromQuery(std::uint64_t n) { escFromCall = n; }
 void pressEscFromTimeNs(std::uint64_t t) { escFromTime = t; }
 std::uint64_t escQueries() { return escCalls; }

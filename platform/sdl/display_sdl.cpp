@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
+#include "platform/vga_state.h"
 #include "platform/sdl/presenter.h"
 
 #include <SDL.h>
@@ -24,9 +25,6 @@ constexpr int StartHeight = 720;
 
 // Mode last set.
 std::uint8_t mode = ModeText;
-// Mode 13h video memory and the DAC (6-bit levels).
-std::array<std::uint8_t, ScreenBytes> vram{};
-std::array<std::uint8_t, 768> dac{};
 // What the window shows now, to skip drawing a frame that did not change.
 std::array<std::uint8_t, ScreenBytes> shownVram{};
 std::array<std::uint8_t, 768> shownDac{};
@@ -119,8 +117,7 @@ void setMode(std::uint8_t newMode) {
             if (!sdl::openPresenter("vartelio", StartWidth, StartHeight)) windowFailure();
             openFrameTrace();
         }
-        vram.fill(0);
-        defaultVgaPalette(dac.data());
+        vga::setGraphicsModeState();
         shownValid = false;
         closeRequested = false;
         epochNs = steadyNs();
@@ -131,19 +128,6 @@ void setMode(std::uint8_t newMode) {
     mode = newMode;
 }
 
-std::uint8_t* videoMemory() { return vram.data(); }
-
-void writeDac(std::uint8_t index, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
-    dac[index * 3 + 0] = red & 0x3F;
-    dac[index * 3 + 1] = green & 0x3F;
-    dac[index * 3 + 2] = blue & 0x3F;
-}
-
-void readDac(std::uint8_t index, std::uint8_t& red, std::uint8_t& green, std::uint8_t& blue) {
-    red = dac[index * 3 + 0];
-    green = dac[index * 3 + 1];
-    blue = dac[index * 3 + 2];
-}
 
 void waitVerticalRetrace() {
     // The first retrace start strictly after now: called during a retrace, that one is let go.
@@ -155,12 +139,12 @@ void waitVerticalRetrace() {
     const std::uint64_t woke = steadyNs();
     pumpEvents();
     if (mode != ModeGraphics || !sdl::presenterOpen()) return;
-    const bool changed = !shownValid || std::memcmp(shownVram.data(), vram.data(), ScreenBytes) != 0 ||
-                         std::memcmp(shownDac.data(), dac.data(), 768) != 0;
+    const bool changed = !shownValid || std::memcmp(shownVram.data(), vga::memory().data(), ScreenBytes) != 0 ||
+                         std::memcmp(shownDac.data(), vga::dac().data(), 768) != 0;
     if (changed || sdl::presenterNeedsRedraw()) {
-        sdl::presentIndexed(vram.data(), dac.data());
-        shownVram = vram;
-        shownDac = dac;
+        sdl::presentIndexed(vga::memory().data(), vga::dac().data());
+        shownVram = vga::memory();
+        shownDac = vga::dac();
         shownValid = true;
     }
     // One line a retrace: when it was due, when the wait returned, whether it drew, when it finished.
