@@ -42,6 +42,7 @@ std::mutex clockLock;
 std::uint64_t handed = 0;
 std::uint64_t lastPullNs = 0;
 bool pulledOnce = false;
+std::uint64_t pullCount = 0; // pulls since the output was opened
 platform::AudioFormat output{};
 
 // The watch over the output, main loop only: the frames handed as last seen, since when that
@@ -50,10 +51,13 @@ bool watching = false;
 std::uint64_t watchedHanded = 0;
 std::uint64_t unchangedSinceNs = 0;
 std::uint64_t lastLookNs = 0;
-// An output that asks for nothing this long has stopped; looks further apart than the gap say
-// the main loop itself was held up, and start the watch again.
-constexpr std::uint64_t OutputStallNs = 500'000'000;
+// An output that has been playing and then asks for nothing this long has stopped. Outputs wait
+// a while before they first play steadily (a sound server resuming a sink took 1.2 s between the
+// first and second pull), so the watch starts only after a few pulls; looks further apart than
+// the gap say the main loop itself was held up, and start the watch again.
+constexpr std::uint64_t OutputStallNs = 2'000'000'000;
 constexpr std::uint64_t LookGapNs = 100'000'000;
+constexpr std::uint64_t SteadyPulls = 8;
 
 void mark(Stage stage) {
     marks = std::uint16_t(marks | 1u << stage);
@@ -180,16 +184,17 @@ void watchOutput() {
         return;
     }
     const std::uint64_t now = platform::monotonicNs();
-    std::uint64_t handedNow = 0;
+    std::uint64_t handedNow = 0, pulls = 0;
     platform::AudioFormat format{};
     {
         std::lock_guard<std::mutex> hold(clockLock);
         handedNow = handed;
+        pulls = pullCount;
         format = output;
     }
     const bool heldUp = now - lastLookNs > LookGapNs;
     lastLookNs = now;
-    if (!watching || heldUp || handedNow != watchedHanded) {
+    if (!watching || heldUp || pulls < SteadyPulls || handedNow != watchedHanded) {
         watching = true;
         watchedHanded = handedNow;
         unchangedSinceNs = now;
@@ -207,6 +212,7 @@ void watchOutput() {
         std::lock_guard<std::mutex> hold(clockLock);
         output.bufferFrames = obtained.bufferFrames;
         output.latencyFrames = obtained.latencyFrames;
+        pullCount = SteadyPulls; // the silent output is watched from its first pull
     }
     platform::startAudio();
 }
@@ -237,6 +243,7 @@ void serviceDevice(void*, std::uint8_t* out, std::uint32_t frames, std::uint64_t
     handed = produced;
     lastPullNs = nowNs;
     pulledOnce = true;
+    ++pullCount;
 }
 
 void setDeviceOutput(const platform::AudioFormat& format) {
@@ -245,6 +252,7 @@ void setDeviceOutput(const platform::AudioFormat& format) {
     handed = 0;
     produced = 0;
     pulledOnce = false;
+    pullCount = 0;
 }
 
 std::int64_t speakerFrame() {

@@ -125,9 +125,9 @@ void setDeviceOutput(const platform::AudioFormat& format);
 // device still holds, moved on by the time since the last pull. Negative before the first one.
 std::int64_t speakerFrame();
 
-// Looked at once a frame (by pollMusicClock): when the device has asked for no sound for half a
-// second while it should be playing, its output is replaced by a silent one of the same format,
-// so that the song, and the show timed by it, go on.
+// Looked at once a frame (by pollMusicClock): when the device, once playing, has asked for no
+// sound for two seconds while it should be playing, its output is replaced by a silent one of
+// the same format, so that the song, and the show timed by it, go on.
 void watchOutput();
 
 // Tests: every stage marked or undone is reported; the undo step of `stage` answers `code` once.

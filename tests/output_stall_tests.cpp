@@ -28,14 +28,14 @@ TEST_F(OutputStall, TheClockGoesOnAtTheModulesPaceOnASilentOutput) {
     const int before = rowNumber();
     platform::headless::stallHostAudio(true);
     int stalledFor = 0;
-    for (int frame = 0; frame < 701; ++frame) { // 10 s more
+    for (int frame = 0; frame < 841; ++frame) { // 12 s more
         sound::pollMusicClock();
         if (audioState().sink == platform::AudioSink::Host) ++stalledFor;
         gfx::waitRetrace();
     }
-    // About half a second of frozen clock, then the song's own pace again: 10 s is 83 rows.
-    EXPECT_GE(stalledFor, 35);
-    EXPECT_LE(stalledFor, 45);
+    // About two seconds of frozen clock, then the song's own pace again: 10 s is 83 rows.
+    EXPECT_GE(stalledFor, 140);
+    EXPECT_LE(stalledFor, 150);
     EXPECT_EQ(audioState().sink, platform::AudioSink::Silent);
     EXPECT_TRUE(audioState().running);
     const int advanced = (rowNumber() - before + 128) % 128; // the fixture song is 2 x 64 rows
@@ -46,18 +46,44 @@ TEST_F(OutputStall, TheClockGoesOnAtTheModulesPaceOnASilentOutput) {
     for (int s = 0; s < sound::StageCount; ++s) EXPECT_FALSE(sound::stageMarked(sound::Stage(s))) << s;
 }
 
-TEST_F(OutputStall, APollAfterTheMainLoopWasHeldUpDoesNotCountAsAStall) {
-    testfiles::writeShowFiles(3);
-    sound::startMusic();
-    sound::pollMusicClock();
-    // A second without polls (the program was suspended, say), then polls again at once.
-    for (int frame = 0; frame < 70; ++frame) gfx::waitRetrace();
-    for (int frame = 0; frame < 10; ++frame) {
-        sound::pollMusicClock();
-        gfx::waitRetrace();
+// Gaps that are not a lost output: the output's slow start (a sound server resuming a sink waits
+// before its second pull), and a main loop that was held up itself (the program was suspended),
+// each followed by the output playing on.
+TEST_F(OutputStall, SlowStartsAndHeldUpPollsKeepTheHostOutput) {
+    struct Case {
+        const char* name;
+        int framesBefore;  // frames polled before the output stops asking
+        int stalledFrames; // frames the output asks for nothing
+        bool polled;       // whether the main loop polls during the gap
+    };
+    const Case cases[] = {
+        {"the output waits 2.5 s after its first pull", 0, 178, true},
+        {"a 3 s suspension of the whole program", 140, 210, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::headless::reset();
+        sound::resetMusic();
+        testfiles::writeShowFiles(3);
+        sound::startMusic();
+        for (int frame = 0; frame < c.framesBefore; ++frame) {
+            sound::pollMusicClock();
+            gfx::waitRetrace();
+        }
+        platform::headless::stallHostAudio(true);
+        for (int frame = 0; frame < c.stalledFrames; ++frame) {
+            if (c.polled) sound::pollMusicClock();
+            gfx::waitRetrace();
+        }
+        platform::headless::stallHostAudio(false);
+        for (int frame = 0; frame < 70; ++frame) {
+            sound::pollMusicClock();
+            gfx::waitRetrace();
+        }
+        EXPECT_EQ(audioState().sink, platform::AudioSink::Host);
+        sound::stopMusic();
+        gfx::freeBackBuffer();
     }
-    EXPECT_EQ(audioState().sink, platform::AudioSink::Host);
-    sound::stopMusic();
 }
 
 // The whole show with the real module, the device gone from position 8 on: it still ends at
