@@ -8,12 +8,17 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <condition_variable>
 #include <cstring>
 #include <ctime>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -53,6 +58,8 @@ AudioFormat format{};
 // The SDL device of the host sink (0 when none); SDL's audio subsystem is up.
 SDL_AudioDeviceID device = 0;
 bool audioSubsystem = false;
+// The kernel id of the thread SDL calls back on; 0 before its first callback.
+std::atomic<long> callbackThread{0};
 // The silent sink's thread, the lock that holds its pulls off, its run and quit flags.
 std::thread silentThread;
 std::mutex silentLock;
@@ -77,8 +84,37 @@ void stopSubsystem() {
 SDL_AudioFormat sdlFormat(std::uint8_t bits) { return bits == 8 ? AUDIO_U8 : AUDIO_S16SYS; }
 
 void SDLCALL hostCallback(void*, Uint8* stream, int bytes) {
+    if (callbackThread.load(std::memory_order_relaxed) == 0) callbackThread = syscall(SYS_gettid);
     const std::uint32_t frameBytes = std::uint32_t(format.channels) * (format.bits / 8u);
     pullFunction(pullUser, stream, std::uint32_t(bytes) / frameBytes, monotonicNs());
+}
+
+extern "C" void onWake(int) {}
+
+// SDL's close waits for its audio thread, and that thread can sit for ever in the sound server's
+// poll when the server stops taking sound (a suspended or hung sink). A signal with a handler that
+// does nothing ends such a poll; the thread then sees the device closing and ends, so the close,
+// and with it the program's end, never hangs.
+void closeHostDevice() {
+    static const bool wakeInstalled = [] {
+        struct sigaction action {};
+        action.sa_handler = onWake;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = 0;
+        return sigaction(SIGUSR2, &action, nullptr) == 0;
+    }();
+    const long thread = callbackThread.load();
+    std::atomic<bool> closed{false};
+    std::thread waker([&] {
+        while (!closed.load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (!closed.load() && thread && wakeInstalled) syscall(SYS_tgkill, getpid(), thread, SIGUSR2);
+        }
+    });
+    SDL_CloseAudioDevice(device);
+    closed = true;
+    waker.join();
+    callbackThread = 0;
 }
 
 void sleepUntil(std::uint64_t deadlineNs) {
@@ -189,7 +225,7 @@ void stopAudio() {
 void closeAudio() {
     if (!sinkOpen) return;
     if (openSink == AudioSink::Host) {
-        SDL_CloseAudioDevice(device);
+        closeHostDevice();
         device = 0;
         stopSubsystem();
     } else {
