@@ -20,6 +20,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# MEASURE_KEEP names a folder to keep the frame trace in.
 
 display=:$((90 + RANDOM % 100))
 Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
@@ -43,6 +44,7 @@ printf '\x03\x00\x05\x00\x20\x02\x05\x00\x01\x00\x44\xac\x0a\x00' >"$work/show/M
   /usr/bin/time -f "%U %S %M" -o "$work/show.time" \
   timeout --preserve-status -s TERM "$seconds" "$OLDPWD/$build/vartelio" >/dev/null 2>&1) || true
 
+[ -n "${MEASURE_KEEP:-}" ] && mkdir -p "$MEASURE_KEEP" && cp "$work/trace" "$MEASURE_KEEP/"
 read -r bare_user bare_sys bare_rss <"$work/bare.time"
 read -r show_user show_sys show_rss < <(tail -n 1 "$work/show.time")
 awk -v bu="$bare_user" -v bs="$bare_sys" -v su="$show_user" -v ss="$show_sys" -v s="$seconds" 'BEGIN {
