@@ -1,12 +1,13 @@
 // The PCX decoder: one pass over the run-length codes straight into the frame, no decoded copy.
-// Rows that cannot reach the frame's end are decoded without per-pixel bounds tests; the few that
-// can (the last rows, very wide pictures) take the checked path.
+// Busy rows are decoded eight bytes at a time (a literal span or a short run is one word store);
+// rows that can reach the frame's end take the checked path, the rest of the rows the plain one.
 #include "gfx/pcx.h"
 
 #include "gfx/frame.h"
 #include "gfx/palette.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 
@@ -30,16 +31,24 @@ constexpr std::size_t LoadedPaletteBytes = LoadedEntries * 3;
 
 constexpr auto FrameEnd = static_cast<std::size_t>(FrameBytes);
 
-// Decodes one row's codes from src into frame at dest, until the row's pixel count (16 bits, as
-// the format's readers keep it) reaches width. A run past the row's end is written whole. Answers
-// where the row's codes end, or null when the data ends inside a code. Checked drops every pixel
-// at or past the frame's end. The positions are kept in locals: a byte store may alias anything,
-// so positions held behind references would go back to memory on every pixel.
+constexpr unsigned WordBytes = 8;
+constexpr std::uint64_t EveryByte = 0x0101010101010101u;
+constexpr std::uint64_t TopBits = 0x8080808080808080u;
+// The widest row the word path takes: the bytes under the row are kept on the stack.
+constexpr std::uint16_t MaxWordRowWidth = 1024;
+// A row after one whose codes took fewer bytes is decoded the plain way: on rows of a few long
+// runs (captions, labels, empty canvas) the word path's setup costs more than it saves.
+constexpr std::ptrdiff_t BusyRowBytes = 64;
+
+// Continues a row whose first count pixels (16 bits, as the format's readers keep it) are decoded,
+// dest at the next pixel, until the count reaches width. A run past the row's end is written
+// whole. Answers where the row's codes end, or null when the data ends inside a code. Checked
+// drops every pixel at or past the frame's end. The positions are kept in locals: a byte store
+// may alias anything, so positions held behind references would go back to memory on every pixel.
 template <bool Checked>
 const std::uint8_t* decodeRow(const std::uint8_t* src, const std::uint8_t* end, std::uint8_t* frame,
-                              std::size_t& rowDest, std::uint16_t width) {
+                              std::size_t& rowDest, std::uint16_t count, std::uint16_t width) {
     std::size_t dest = rowDest;
-    std::uint16_t count = 0;
     do {
         if (src == end) return nullptr;
         const std::uint8_t code = *src++;
@@ -68,6 +77,70 @@ const std::uint8_t* decodeRow(const std::uint8_t* src, const std::uint8_t* end, 
     } while (count < width);
     rowDest = dest;
     return src;
+}
+
+std::uint64_t loadWord(const std::uint8_t* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, WordBytes);
+    return word;
+}
+
+void storeWord(std::uint8_t* p, std::uint64_t word) { std::memcpy(p, &word, WordBytes); }
+
+// How many of the word's bytes, in memory order, come before its first run code (C0h or above):
+// 8 when it holds none.
+unsigned literalsAtStart(std::uint64_t word) {
+    const std::uint64_t runCodes = word & (word << 1) & TopBits; // bit 7 and bit 6 of a byte both set
+    const int clear = std::endian::native == std::endian::little ? std::countr_zero(runCodes)
+                                                                 : std::countl_zero(runCodes);
+    return static_cast<unsigned>(clear) / 8;
+}
+
+// Decodes one row of at most MaxWordRowWidth pixels that cannot reach the frame's end, a word
+// store per literal span or run. A store may cover up to 7 bytes past the code; the next code's
+// store covers them again, a transparent run puts back the bytes that were there before the row
+// (kept in under), and so does the hand-over to the plain loop, which decodes the row's last code
+// and whatever is left when fewer than 8 bytes of data remain. So every byte ends as the plain
+// loop would leave it.
+const std::uint8_t* decodeRowInWords(const std::uint8_t* src, const std::uint8_t* end, std::uint8_t* frame,
+                                     std::size_t& rowDest, std::uint16_t width) {
+    std::uint8_t* const row = frame + rowDest;
+    // The row's bytes before decoding, as far as a word store at a pixel of the row can reach.
+    std::uint8_t under[MaxWordRowWidth + WordBytes];
+    std::memcpy(under, row, std::size_t{width} + WordBytes);
+    unsigned pos = 0; // pixels of the row decoded; row[pos, pos + 8) may hold a store's overrun
+    while (end - src >= static_cast<std::ptrdiff_t>(WordBytes)) {
+        if (*src >= RunCode) {
+            const unsigned n = *src & CountMask;
+            const std::uint8_t value = src[1];
+            if (pos + n >= width) break;
+            if (value == Transparent) {
+                storeWord(row + pos, loadWord(under + pos));
+            } else {
+                // Up to 8 pixels: one store; more: stores that end exactly at the run's end.
+                const std::uint64_t fill = value * EveryByte;
+                storeWord(row + pos, fill);
+                if (n > WordBytes) {
+                    for (unsigned k = WordBytes; k + WordBytes < n; k += WordBytes) storeWord(row + pos + k, fill);
+                    storeWord(row + pos + n - WordBytes, fill);
+                }
+            }
+            pos += n;
+            src += 2;
+        } else {
+            // The literal span, or its first 8 bytes: all of them pixels of this row unless the
+            // span reaches the row's end, which the plain loop then decodes.
+            const std::uint64_t word = loadWord(src);
+            const unsigned span = literalsAtStart(word);
+            if (pos + span >= width) break;
+            storeWord(row + pos, word);
+            pos += span;
+            src += span;
+        }
+    }
+    storeWord(row + pos, loadWord(under + pos));
+    rowDest += pos;
+    return decodeRow<false>(src, end, frame, rowDest, static_cast<std::uint16_t>(pos), width);
 }
 
 // Loads entries 0..254 from the trailer that follows the pixel data: the first 0Ch at or after
@@ -99,12 +172,19 @@ void blitPcx(std::uint16_t x, std::uint16_t y, std::span<const std::uint8_t> pic
     // A row that ends without a 16-bit wrap of its count writes at most width + 62 pixels, and a
     // row of width 0 still takes one code, up to 63 pixels.
     const bool rowsCanWrap = width > 0xFFFF - (MaxRunCount - 1);
+    std::ptrdiff_t lastRowBytes = 0;
     for (int row = 0; row < height; ++row) {
         const bool inside = !rowsCanWrap && dest + width + MaxRunCount <= FrameEnd;
-        src = inside ? decodeRow<false>(src, end, destination, dest, width)
-                     : decodeRow<true>(src, end, destination, dest, width);
+        const std::uint8_t* const rowCodes = src;
+        if (inside && width <= MaxWordRowWidth && lastRowBytes >= BusyRowBytes) {
+            src = decodeRowInWords(src, end, destination, dest, width);
+        } else {
+            src = inside ? decodeRow<false>(src, end, destination, dest, 0, width)
+                         : decodeRow<true>(src, end, destination, dest, 0, width);
+        }
         // Data that ends early leaves the rest of the picture undrawn and has no palette.
         if (!src) return;
+        lastRowBytes = src - rowCodes;
         // Row end: 320 - width on from wherever the last code left off (never before the row's
         // start plus 320, since a row covers at least width pixels).
         dest = dest + FrameWidth - width;
