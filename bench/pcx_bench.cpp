@@ -1,8 +1,10 @@
 // Decode cost of the PCX blitter on pictures shaped like the show's (a run-heavy full-frame
 // background, a literal-heavy 174 x 172 greyscale portrait, the portrait as a 320 x 200 overlay at
-// (73, 14), a name label), each against a memset of the bytes it writes; the palette passes; and
-// the show's heaviest frame: background, portrait, label and one fade pass.
+// (73, 14), a name label) and on the show's own dithered pictures, each against a memset of the
+// bytes it writes; the palette passes; and the show's heaviest frame: background, portrait, label
+// and one fade pass.
 #include "gfx/frame.h"
+#include "gfx/image_bank.h"
 #include "gfx/palette.h"
 #include "gfx/pcx.h"
 #include "platform/display.h"
@@ -14,6 +16,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <vector>
 
 namespace {
@@ -121,7 +124,7 @@ Bytes label() {
 }
 
 // Non-transparent pixels of an encoded picture: the bytes a draw writes.
-std::int64_t opaqueBytes(const Bytes& picture) {
+std::int64_t opaqueBytes(std::span<const std::uint8_t> picture) {
     std::vector<std::uint8_t> frame(gfx::FrameBytes, 0);
     gfx::blitPcx(0, 0, picture, frame.data(), 0);
     std::vector<std::uint8_t> probe(gfx::FrameBytes, 1);
@@ -178,7 +181,7 @@ double timeEach(benchmark::State& state, Body body) {
 
 // Decodes picture at (x, y) in every iteration, timed by hand, and reports the bytes it writes per
 // nanosecond and its time over a memset of those bytes.
-void decode(benchmark::State& state, const Bytes& picture, std::uint16_t x, std::uint16_t y) {
+void decode(benchmark::State& state, std::span<const std::uint8_t> picture, std::uint16_t x, std::uint16_t y) {
     std::vector<std::uint8_t> frame(gfx::FrameBytes, 0);
     const double perDraw = timeEach(state, [&] {
         gfx::blitPcx(x, y, picture, frame.data(), 0);
@@ -205,6 +208,15 @@ BENCHMARK(BM_DecodeFullFrameBackground)->UseManualTime();
 BENCHMARK(BM_DecodePortrait174x172)->UseManualTime();
 BENCHMARK(BM_DecodePortraitOverlayAt73x14)->UseManualTime();
 BENCHMARK(BM_DecodeLabelAt186x13)->UseManualTime();
+
+// The pictures of scene 11's heaviest frame as the show draws them: the framed background IMG_22,
+// the dithered greyscale portrait IMG_24 in its window and the name label IMG_14.
+void BM_DecodeImg22Background(benchmark::State& s) { decode(s, gfx::imageBytes(gfx::IMG_22), 0, 0); }
+void BM_DecodeImg24PortraitAt8x14(benchmark::State& s) { decode(s, gfx::imageBytes(gfx::IMG_24), 8, 14); }
+void BM_DecodeImg14LabelAt193x13(benchmark::State& s) { decode(s, gfx::imageBytes(gfx::IMG_14), 193, 13); }
+BENCHMARK(BM_DecodeImg22Background)->UseManualTime();
+BENCHMARK(BM_DecodeImg24PortraitAt8x14)->UseManualTime();
+BENCHMARK(BM_DecodeImg14LabelAt193x13)->UseManualTime();
 
 void BM_PaletteLoad(benchmark::State& state) {
     platform::headless::reset();
