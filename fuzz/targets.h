@@ -12,6 +12,7 @@
 #include "sound/kit.h"
 #include "sound/s3m_check.h"
 #include "sound/screen.h"
+#include "tests/pcx_reference.h"
 
 #include <xmp.h>
 
@@ -27,7 +28,8 @@
 namespace fuzz {
 
 // Two bytes of x, two of y, one palette flag, then the picture. The frame and the picture each sit
-// in a heap block of exactly their size, so the sanitizer sees any byte read or written outside.
+// in a heap block of exactly their size, so the sanitizer sees any byte read or written outside;
+// the frame drawn must match the plain reference decoder's.
 inline int pcx(const std::uint8_t* data, std::size_t size) {
     if (size < 5) return 0;
     const auto x = static_cast<std::uint16_t>(data[0] | data[1] << 8);
@@ -37,7 +39,13 @@ inline int pcx(const std::uint8_t* data, std::size_t size) {
     auto picture = std::make_unique<std::uint8_t[]>(pictureBytes ? pictureBytes : 1);
     std::memcpy(picture.get(), data + 5, pictureBytes);
     auto frame = std::make_unique<std::uint8_t[]>(gfx::FrameBytes);
-    gfx::blitPcx(x, y, std::span<const std::uint8_t>(picture.get(), pictureBytes), frame.get(), flag);
+    for (int i = 0; i < gfx::FrameBytes; ++i) frame[i] = static_cast<std::uint8_t>(i * 7 + (i >> 8));
+    std::vector<std::uint8_t> expected(frame.get(), frame.get() + gfx::FrameBytes);
+    const std::span<const std::uint8_t> bytes(picture.get(), pictureBytes);
+    gfx::blitPcx(x, y, bytes, frame.get(), flag);
+    // The quick paths must leave the frame exactly as the plain decoder does.
+    pcxref::decode(x, y, bytes, expected.data());
+    if (std::memcmp(frame.get(), expected.data(), expected.size()) != 0) std::abort();
     return 0;
 }
 

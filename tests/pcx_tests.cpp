@@ -5,12 +5,14 @@
 #include "gfx/pcx.h"
 #include "platform/display.h"
 #include "platform/headless.h"
+#include "tests/pcx_reference.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -306,6 +308,57 @@ TEST_F(PcxTest, MalformedPicturesStayInsideThePictureAndTheFrame) {
             EXPECT_EQ(g, 248 >> 2) << c.name;
         } else {
             EXPECT_EQ(dac(), before) << c.name;
+        }
+    }
+}
+
+// Busy pictures of every kind of row (long literal spans, short and long runs, transparent runs,
+// runs of count 0, runs past the row's end, data cut anywhere) at many places and widths, over a
+// frame of noise: the blitter must leave every byte, inside and around the frame, as the plain
+// reference decoder does.
+TEST_F(PcxTest, BusyPicturesDecodeAsThePlainReferenceDoes) {
+    std::mt19937 random(20261222);
+    auto below = [&](unsigned n) { return unsigned(random() % n); };
+    const std::uint16_t xmaxes[] = {0xFFFF, 0, 6, 7, 8, 62, 63, 173, 319, 1023, 1024};
+    Bytes noise(GuardedFrame{}.bytes.size());
+    for (auto& b : noise) b = std::uint8_t(random());
+    for (int trial = 0; trial < 1500; ++trial) {
+        const std::uint16_t xmax = xmaxes[below(std::size(xmaxes))];
+        const auto ymax = std::uint16_t(below(4) == 0 ? below(256) : below(24));
+        const int literalShare = int(below(100)); // from run-only rows to literal-only rows
+        Bytes codes;
+        const unsigned rows = ymax % 256 + 1u;
+        for (unsigned r = 0; r < rows; ++r) {
+            const unsigned width = std::uint16_t(xmax + 1);
+            unsigned count = 0;
+            do {
+                if (int(below(100)) < literalShare) {
+                    for (unsigned n = 1 + below(20); n > 0 && (count < width || count == 0); --n, ++count) {
+                        codes.push_back(std::uint8_t(below(0xC0)));
+                    }
+                } else {
+                    const unsigned n = below(8) == 0 ? below(64) : below(12);
+                    const std::uint8_t value = below(3) == 0 ? 0xFF : std::uint8_t(below(256));
+                    codes.insert(codes.end(), {std::uint8_t(0xC0 | n), value});
+                    count += n;
+                }
+            } while (count < width);
+        }
+        if (below(8) == 0) codes.resize(below(unsigned(codes.size()) + 1));
+        const Bytes p = picture(xmax, ymax, codes);
+        const auto x = std::uint16_t(below(5) == 0 ? below(65536) : below(400));
+        const auto y = std::uint16_t(below(5) == 0 ? below(65536) : below(220));
+
+        GuardedFrame actual;
+        actual.bytes = noise;
+        GuardedFrame expected = actual;
+        gfx::blitPcx(x, y, p, actual.frame(), 0);
+        pcxref::decode(x, y, p, expected.frame());
+        if (actual.bytes != expected.bytes) {
+            const auto at = std::mismatch(actual.bytes.begin(), actual.bytes.end(), expected.bytes.begin()).first -
+                            actual.bytes.begin();
+            FAIL() << "trial " << trial << ": width " << std::uint16_t(xmax + 1) << ", " << rows << " rows at (" << x
+                   << ", " << y << "): frame byte " << at - std::ptrdiff_t(Guard) << " differs";
         }
     }
 }
