@@ -53,7 +53,7 @@ protected:
         for (int frame = 0; noted.size() < count && frame < 1'000'000; ++frame) gfx::waitRetrace();
         sound::stopMusic();
         gfx::freeBackBuffer();
-        noted.resize(std::min(noted.size(), count));
+        if (noted.size() > count) noted.erase(noted.begin() + std::ptrdiff_t(count), noted.end());
         // The device ran silent from the kit's start until the module began: count from its first row.
         const std::uint64_t base = noted.empty() ? 0 : noted.front().firstFrame;
         for (auto& n : noted) n.firstFrame -= base;
