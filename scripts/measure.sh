@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Measures the real program as a user runs it: 20 seconds of the show in a window under Xvfb with
 # PulseAudio playing into a null sink, against the bare presenting program (bench/bare_present.cpp)
-# in the same run. Prints CPU use and its ratio, frame pacing, start-up time and peak memory.
+# in the same run. Prints CPU use and its ratio, frame pacing, start-up time and peak memory, then
+# how far the song clock runs ahead of the sound handed to the device (bench/clock_lead.cpp).
 # Usage: scripts/measure.sh [seconds]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,7 +12,7 @@ scripts/deps.sh xvfb pulseaudio pulseaudio-utils time x11-utils
 
 build=build-measure
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVARTELIO_TESTS=OFF -DVARTELIO_BENCH=ON >/dev/null
-cmake --build "$build" -j "$(nproc)" --target vartelio bare_present >/dev/null
+cmake --build "$build" -j "$(nproc)" --target vartelio bare_present clock_lead >/dev/null
 
 work=$(mktemp -d)
 cleanup() {
@@ -60,3 +61,4 @@ late=$(awk '$1 != "start" { d = ($2 - $1) / 1e6; if (d > m) m = d } END { printf
 awk -v late="$late" '{ g[NR] = $1 } END {
   printf "frame pacing over %d intervals: median %.3f ms, 99th percentile %.3f ms, worst %.3f ms (period 14.268 ms); latest wake-up %s ms after its retrace\n",
     NR, g[int(NR / 2) + 1], g[int(NR * 0.99) + 1], g[NR], late }' "$work/gaps"
+(cd "$work/show" && "$OLDPWD/$build/clock_lead" vartelio.s3m "$seconds")
