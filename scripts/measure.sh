@@ -3,7 +3,7 @@
 # PulseAudio playing into a null sink, against the bare presenting program (bench/bare_present.cpp)
 # in the same run. Prints CPU use and its ratio, frame pacing, start-up time and peak memory, then
 # how far the song clock runs ahead of the sound handed to the device (bench/clock_lead.cpp).
-# Usage: scripts/measure.sh [seconds]
+# Usage: scripts/measure.sh [seconds]; MEASURE_KEEP=DIR keeps the frame trace in DIR.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
@@ -21,7 +21,6 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-# MEASURE_KEEP names a folder to keep the frame trace in.
 
 display=:$((90 + RANDOM % 100))
 Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &

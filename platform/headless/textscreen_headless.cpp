@@ -1,6 +1,7 @@
 // The headless text screen: text memory in memory, keys from a script, and a copy of the screen
 // taken at every key read so that a test can see what the user would have seen.
 #include "platform/textscreen.h"
+#include "platform/text_state.h"
 #include "platform/textscreen_headless.h"
 
 #include <deque>
@@ -8,10 +9,6 @@
 namespace platform {
 namespace {
 
-// Text memory and the BIOS cursor.
-std::array<std::uint8_t, TextBytes> memory{};
-std::uint8_t cursorColumn = 0;
-std::uint8_t cursorRow = 0;
 // Open between openTextScreen and closeTextScreen; how often each happened since reset.
 bool screenOpen = false;
 int opens = 0;
@@ -24,12 +21,7 @@ std::vector<headless::TextSnapshot> snapshots;
 } // namespace
 
 void openTextScreen() {
-    for (int i = 0; i < TextColumns * TextRows; ++i) {
-        memory[i * 2] = ' ';
-        memory[i * 2 + 1] = 0x07;
-    }
-    cursorColumn = 0;
-    cursorRow = 0;
+    text::setTextModeState();
     if (!screenOpen) ++opens;
     screenOpen = true;
 }
@@ -42,15 +34,8 @@ void closeTextScreen() {
 
 bool textScreenOpen() { return screenOpen; }
 
-std::uint8_t* textMemory() { return memory.data(); }
-
-void setTextCursor(std::uint8_t column, std::uint8_t row) {
-    cursorColumn = column;
-    cursorRow = row;
-}
-
 std::uint16_t readTextKey() {
-    snapshots.push_back({memory, cursorColumn, cursorRow});
+    snapshots.push_back({text::memory(), text::cursor().column, text::cursor().row});
     if (script.empty()) return KeyEsc;
     const std::uint16_t key = script.front();
     script.pop_front();
@@ -60,9 +45,8 @@ std::uint16_t readTextKey() {
 namespace headless {
 
 void resetTextScreen() {
-    memory.fill(0);
-    cursorColumn = 0;
-    cursorRow = 0;
+    text::memory().fill(0);
+    text::cursor() = {};
     screenOpen = false;
     opens = 0;
     closes = 0;
@@ -80,8 +64,8 @@ void scriptText(const char* text) {
 
 std::size_t keysLeft() { return script.size(); }
 const std::vector<TextSnapshot>& textSnapshots() { return snapshots; }
-std::uint8_t textCursorColumn() { return cursorColumn; }
-std::uint8_t textCursorRow() { return cursorRow; }
+std::uint8_t textCursorColumn() { return text::cursor().column; }
+std::uint8_t textCursorRow() { return text::cursor().row; }
 int textScreenOpens() { return opens; }
 int textScreenCloses() { return closes; }
 

@@ -4,6 +4,7 @@
 // close, exit() (atexit), and a fatal signal (restored from the handler, then re-raised).
 #include "platform/keydecoder.h"
 #include "platform/signals.h"
+#include "platform/text_state.h"
 #include "platform/textrender.h"
 #include "platform/textscreen.h"
 
@@ -23,10 +24,6 @@
 namespace platform {
 namespace {
 
-// The text memory the dialog draws into, and the BIOS cursor (0-based, page 0).
-std::array<std::uint8_t, TextBytes> memory{};
-std::uint8_t cursorColumn = 0;
-std::uint8_t cursorRow = 0;
 // The text screen is open (between openTextScreen and closeTextScreen).
 volatile std::sig_atomic_t screenOpen = 0;
 // Standard input is a terminal, and its settings as found (restored on close).
@@ -163,7 +160,7 @@ void show() {
     std::string out;
     if (terminalLargeEnough()) {
         sizeRequestShown = false;
-        renderText(memory.data(), cursorColumn, cursorRow, colours, view, out);
+        renderText(text::memory().data(), text::cursor().column, text::cursor().row, colours, view, out);
     } else if (!sizeRequestShown) {
         renderSizeRequest(terminalColumns, terminalRows, view, out);
         sizeRequestShown = true;
@@ -195,12 +192,7 @@ bool nextKey(std::uint16_t& key) {
 } // namespace
 
 void openTextScreen() {
-    for (int i = 0; i < TextColumns * TextRows; ++i) {
-        memory[i * 2] = ' ';
-        memory[i * 2 + 1] = 0x07;
-    }
-    cursorColumn = 0;
-    cursorRow = 0;
+    text::setTextModeState();
     if (screenOpen) {
         view.valid = false; // a mode set clears the screen: draw it whole
         return;
@@ -234,13 +226,6 @@ void closeTextScreen() {
 }
 
 bool textScreenOpen() { return screenOpen != 0; }
-
-std::uint8_t* textMemory() { return memory.data(); }
-
-void setTextCursor(std::uint8_t column, std::uint8_t row) {
-    cursorColumn = column;
-    cursorRow = row;
-}
 
 std::uint16_t readTextKey() {
     for (;;) {
