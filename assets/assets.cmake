@@ -1,6 +1,6 @@
 # The pictures built into the program: every assets/IMG_*.pcx becomes a byte array in a source
 # generated in the build folder, with ImageBank, the id-to-bytes table, and is compiled into
-# vartelio_core. The source is made again whenever a picture changes.
+# the gfx library. The source is made again whenever a picture changes.
 file(GLOB VARTELIO_PICTURES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/IMG_*.pcx)
 list(SORT VARTELIO_PICTURES)
 set(VARTELIO_IMAGE_SOURCE ${CMAKE_CURRENT_BINARY_DIR}/generated/gfx/image_bank_data.cpp)
@@ -11,4 +11,4 @@ add_custom_command(
   DEPENDS ${VARTELIO_PICTURES} ${CMAKE_CURRENT_LIST_DIR}/embed_pictures.cmake
   COMMENT "Embedding ${CMAKE_CURRENT_LIST_DIR}/IMG_*.pcx"
   VERBATIM)
-target_sources(vartelio_core PRIVATE ${VARTELIO_IMAGE_SOURCE})
+target_sources(gfx PRIVATE ${VARTELIO_IMAGE_SOURCE})

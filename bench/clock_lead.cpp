@@ -4,9 +4,10 @@
 // player tells of each row start from inside the device's pull), and polls the clock every 250 µs
 // to see when it shows that row. A negative lead is the clock waiting for the row to reach the
 // speaker. Usage: clock_lead [module [seconds [rate [mode]]]]
-#include "platform/clock.h"
+#include "platform/monotonic_clock.h"
 #include "sound/config.h"
 #include "sound/kit.h"
+#include "sound/devices.h"
 #include "sound/music.h"
 
 #include <algorithm>
@@ -52,22 +53,21 @@ int main(int argc, char** argv) {
     const double seconds = argc > 2 ? std::atof(argv[2]) : 20.0;
     const auto rate = std::uint16_t(argc > 3 ? std::atoi(argv[3]) : 44100);
     const auto mode = std::uint16_t(argc > 4 ? std::atoi(argv[4]) : 10); // stereo, 16-bit
-    static const sound::SoundSettings settings{3, 5, 0x220, 5, 1, rate, mode};
+    static const sound::SoundSettings settings{sound::SoundBlaster, 5, 0x220, 5, 1, rate, mode};
 
     sound::setRowStartObserver(onRowStart);
-    sound::setMusicSource(module, &settings);
     const std::uint64_t started = platform::monotonicNs();
-    sound::startMusic();
+    sound::startMusic({module, &settings});
 
     // The clock as the show sees it, each time it changes.
     // It reads (0, 0) before the first row has started; that first reading is no row start.
     std::vector<Seen> shown;
-    sound::MusicClockState last{0, 0};
+    sound::SongTime last{0, 0};
     const std::uint64_t end = platform::monotonicNs() + std::uint64_t(seconds * 1e9);
     while (platform::monotonicNs() < end) {
         sound::pollMusicClock();
-        const sound::MusicClockState now = sound::MusicClock;
-        if (now.position != last.position || now.row != last.row) {
+        const sound::SongTime now = sound::MusicClock;
+        if (!(now == last)) {
             shown.push_back({now.position, now.row, 0, platform::monotonicNs()});
             last = now;
         }

@@ -8,7 +8,7 @@
 #include "gfx/palette.h"
 #include "gfx/pcx.h"
 #include "platform/display.h"
-#include "platform/headless.h"
+#include "platform/headless/controls.h"
 
 #include <benchmark/benchmark.h>
 

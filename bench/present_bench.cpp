@@ -2,7 +2,7 @@
 // the same 64000 bytes; the headless retrace wait returns at once, so only the two passes count.
 #include "gfx/frame.h"
 #include "platform/display.h"
-#include "platform/headless.h"
+#include "platform/headless/controls.h"
 
 #include <benchmark/benchmark.h>
 

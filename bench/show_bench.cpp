@@ -5,9 +5,8 @@
 #include "gfx/image_bank.h"
 #include "gfx/palette.h"
 #include "platform/display.h"
-#include "platform/headless.h"
-#include "show/beats.h"
-#include "sound/music.h"
+#include "platform/headless/controls.h"
+#include "show/timeline.h"
 #include "tools/capture/capture.h"
 
 #include <benchmark/benchmark.h>
@@ -40,69 +39,25 @@ void reportBudget(benchmark::State& state, Clock::time_point start) {
     state.counters["pct_of_budget"] = 100 * perFrameNs / FrameBudgetNs;
 }
 
-// Scene 11 at (12, 40): IMG_22, a portrait at (8, 14) and its label, fadeDownStep(3), present.
-void BM_FrameScene11(benchmark::State& state) {
-    setUpScreen(IMG_18);
-    sound::MusicClock = {12, 40};
+// One frame of a scene as the frame loop makes it at a song time: the scene's body from the
+// scene table (background, portraits, labels, overlays, beat tests, the fade pass), then the
+// present. Scene 11 at (12, 40) is a portrait at (8, 14) and its label over IMG_22; scene 12 at
+// (13, 58) a portrait at (73, 14) with the emblem over IMG_25; scene 16 at (20, 4) a colour
+// portrait; scene 17 at (24, 12) both colour portraits side by side.
+void BM_SceneFrame(benchmark::State& state, int scene, gfx::ImageId palette, sound::SongTime now) {
+    setUpScreen(palette);
     const auto start = Clock::now();
     for (auto _ : state) {
-        gfx::drawImage(IMG_22, 0, 0, 0);
-        show::showPortraitPairs();
-        gfx::fadeDownStep(3);
+        show::runSceneBody(scene, now);
         gfx::presentFrame();
     }
     reportBudget(state, start);
     gfx::freeBackBuffer();
 }
-BENCHMARK(BM_FrameScene11);
-
-// Scene 12 at (13, 58): IMG_25, a portrait at (73, 14) and the emblem over it.
-void BM_FrameScene12(benchmark::State& state) {
-    setUpScreen(IMG_18);
-    sound::MusicClock = {13, 58};
-    const auto start = Clock::now();
-    for (auto _ : state) {
-        gfx::drawImage(IMG_25, 0, 0, 0);
-        show::showPortraitOverlays();
-        gfx::fadeDownStep(3);
-        gfx::presentFrame();
-    }
-    reportBudget(state, start);
-    gfx::freeBackBuffer();
-}
-BENCHMARK(BM_FrameScene12);
-
-// Scene 16 at (20, 4): a colour portrait at (100, 36), the beat test, the fade pass.
-void BM_FrameScene16(benchmark::State& state) {
-    setUpScreen(IMG_00);
-    sound::MusicClock = {20, 4};
-    const auto start = Clock::now();
-    for (auto _ : state) {
-        show::alternatePortrait();
-        show::flashEveryEighthRow();
-        gfx::fadeDownStep(3);
-        gfx::presentFrame();
-    }
-    reportBudget(state, start);
-    gfx::freeBackBuffer();
-}
-BENCHMARK(BM_FrameScene16);
-
-// Scene 17 at (24, 12): both colour portraits side by side.
-void BM_FrameScene17(benchmark::State& state) {
-    setUpScreen(IMG_00);
-    sound::MusicClock = {24, 12};
-    const auto start = Clock::now();
-    for (auto _ : state) {
-        show::swapPortraitPair();
-        show::flashEveryEighthRow();
-        gfx::fadeDownStep(3);
-        gfx::presentFrame();
-    }
-    reportBudget(state, start);
-    gfx::freeBackBuffer();
-}
-BENCHMARK(BM_FrameScene17);
+BENCHMARK_CAPTURE(BM_SceneFrame, Scene11, 11, IMG_18, sound::SongTime{12, 40});
+BENCHMARK_CAPTURE(BM_SceneFrame, Scene12, 12, IMG_18, sound::SongTime{13, 58});
+BENCHMARK_CAPTURE(BM_SceneFrame, Scene16, 16, IMG_00, sound::SongTime{20, 4});
+BENCHMARK_CAPTURE(BM_SceneFrame, Scene17, 17, IMG_00, sound::SongTime{24, 12});
 
 // The whole show through vartelio-capture's run, 320 x 200 at 60 frames a second, PNG frames and
 // WAV written, no MP4: virtual seconds of show per second of wall time.

@@ -2,7 +2,7 @@
 // counter reading as a multiple of real time) and the cost of one pollMusicClock, with the
 // soundtrack playing on the headless Sound Blaster.
 #include "gfx/frame.h"
-#include "platform/headless.h"
+#include "platform/headless/controls.h"
 #include "sound/config.h"
 #include "sound/kit.h"
 #include "sound/music.h"

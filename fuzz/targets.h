@@ -4,14 +4,14 @@
 
 #include "gfx/frame.h"
 #include "gfx/pcx.h"
-#include "platform/headless.h"
-#include "platform/keydecoder.h"
+#include "platform/headless/controls.h"
+#include "platform/terminal/key_decoder.h"
 #include "platform/textscreen.h"
 #include "sound/config.h"
 #include "sound/devices.h"
 #include "sound/kit.h"
 #include "sound/s3m_check.h"
-#include "sound/screen.h"
+#include "setup/screen.h"
 #include "tests/pcx_reference.h"
 
 #include <xmp.h>
@@ -121,7 +121,7 @@ inline int drawing(const std::uint8_t* data, std::size_t size) {
     auto text = std::make_unique<std::uint8_t[]>(size - 1);
     std::memcpy(text.get(), data + 2, size - 2);
     text[size - 2] = 0;
-    sound::writeCoded(x, y, text.get());
+    setup::writeCoded(x, y, text.get());
     return 0;
 }
 

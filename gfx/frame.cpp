@@ -3,6 +3,7 @@
 #include "gfx/frame.h"
 
 #include "platform/display.h"
+#include "platform/exit_codes.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -18,8 +19,6 @@ Allocator allocate = std::malloc;
 // What the failed-allocation exit runs first.
 void (*overflowCleanup)() = nullptr;
 
-constexpr int HeapOverflowExitCode = 203;
-
 } // namespace
 
 void setGraphicsMode() { platform::setMode(platform::ModeGraphics); }
@@ -31,7 +30,7 @@ void allocBackBuffer() {
     if (!bytes) {
         if (overflowCleanup) overflowCleanup();
         setTextMode();
-        std::exit(HeapOverflowExitCode);
+        std::exit(platform::ExitHeapOverflow);
     }
     BackBuffer = bytes;
 }

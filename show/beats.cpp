@@ -1,11 +1,10 @@
 // The beat routines as tables of clock conditions: which picture goes where on which rows, and on
-// which rows the palette flashes white. A few walkers run the tables against the polled MusicClock.
+// which rows the palette flashes white. A few walkers run the tables against the frame's song time.
 #include "show/beats.h"
 
 #include "gfx/image_bank.h"
 #include "gfx/palette.h"
 #include "show/match.h"
-#include "sound/music.h"
 
 #include <cstddef>
 #include <span>
@@ -115,56 +114,52 @@ constexpr PictureLine SwappingPair[] = {
     {Any, OddBeats, IMG_01, 29, 36},
 };
 
-bool clockMeets(const Match& position, const Match& row) {
-    return position.holds(sound::MusicClock.position) && row.holds(sound::MusicClock.row);
-}
-
 void drawPicture(gfx::ImageId image, std::uint16_t x, std::uint16_t y) { gfx::drawImage(image, x, y, 0); }
 
-void drawMatching(std::span<const PictureLine> lines) {
+void drawMatching(std::span<const PictureLine> lines, sound::SongTime now) {
     for (const PictureLine& line : lines)
-        if (clockMeets(line.position, line.row)) drawPicture(line.image, line.x, line.y);
+        if (clockMeets(line.position, line.row, now)) drawPicture(line.image, line.x, line.y);
 }
 
-void flashMatching(std::span<const FlashLine> lines) {
+void flashMatching(std::span<const FlashLine> lines, sound::SongTime now) {
     for (const FlashLine& line : lines)
-        if (clockMeets(line.position, line.row)) gfx::flashWhite();
+        if (clockMeets(line.position, line.row, now)) gfx::flashWhite();
 }
 
 // Compared with the row in order; at most one equals it.
-void flashOnBeatRows(std::size_t beats) {
+void flashOnBeatRows(std::size_t beats, sound::SongTime now) {
     for (std::size_t i = 0; i < beats; ++i)
-        if (sound::MusicClock.row == BeatRows[i]) gfx::flashWhite();
+        if (now.row == BeatRows[i]) gfx::flashWhite();
 }
 
 } // namespace
 
-void cyclePortraits() { drawMatching(CycleSlots); }
+void cyclePortraits(sound::SongTime now) { drawMatching(CycleSlots, now); }
 
-void flashOnAccents() { flashMatching(AccentFlashes); }
+void flashOnAccents(sound::SongTime now) { flashMatching(AccentFlashes, now); }
 
-void showPortraitPairs() {
+void showPortraitPairs(sound::SongTime now) {
     for (const PortraitPair& pair : PortraitPairs) {
-        if (sound::MusicClock.position != pair.position) continue;
-        if (pair.rows.holds(sound::MusicClock.row)) {
+        if (now.position != pair.position) continue;
+        if (pair.rows.holds(now.row)) {
             drawPicture(pair.portrait, PairPortraitX, PairPortraitY);
             drawPicture(pair.label, pair.labelX, pair.labelY);
         }
-        if (pair.flashRows.holds(sound::MusicClock.row)) gfx::flashWhite();
+        if (pair.flashRows.holds(now.row)) gfx::flashWhite();
     }
 }
 
-void showPortraitOverlays() { drawMatching(PortraitOverlays); }
+void showPortraitOverlays(sound::SongTime now) { drawMatching(PortraitOverlays, now); }
 
-void flashEveryEighthRow() { flashOnBeatRows(BeatRows.size()); }
+void flashEveryEighthRow(sound::SongTime now) { flashOnBeatRows(BeatRows.size(), now); }
 
-void flashOnBreakRows() {
-    flashOnBeatRows(7);
-    flashMatching(BreakFlashes);
+void flashOnBreakRows(sound::SongTime now) {
+    flashOnBeatRows(7, now);
+    flashMatching(BreakFlashes, now);
 }
 
-void alternatePortrait() { drawMatching(AlternatingPortrait); }
+void alternatePortrait(sound::SongTime now) { drawMatching(AlternatingPortrait, now); }
 
-void swapPortraitPair() { drawMatching(SwappingPair); }
+void swapPortraitPair(sound::SongTime now) { drawMatching(SwappingPair, now); }
 
 } // namespace show

@@ -1,6 +1,8 @@
-// The conditions that the timeline and the beat routines test the polled MusicClock against: a
+// The conditions that the timeline and the beat routines test the frame's song time against: a
 // small set of inclusive ranges that a position or a row value either falls in or not.
 #pragma once
+
+#include "sound/song_clock.h"
 
 #include <array>
 #include <cstddef>
@@ -48,6 +50,11 @@ constexpr Match atLeast(std::uint16_t first) { return between(first, AndAbove); 
 constexpr Match operator|(Match a, const Match& b) {
     for (std::size_t i = 0; i < b.count; ++i) a.ranges.at(a.count++) = b.ranges[i];
     return a;
+}
+
+// Both conditions hold for the song time polled in this frame.
+constexpr bool clockMeets(const Match& position, const Match& row, sound::SongTime now) {
+    return position.holds(now.position) && row.holds(now.row);
 }
 
 } // namespace show

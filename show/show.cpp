@@ -2,23 +2,28 @@
 #include "show/show.h"
 
 #include "gfx/frame.h"
+#include "gfx/palette.h"
 #include "gfx/random.h"
-#include "platform/clock.h"
+#include "platform/exit_codes.h"
 #include "platform/keyboard.h"
 #include "platform/signals.h"
-#include "show/timeline.h"
+#include "platform/time_of_day.h"
+#include "setup/setup.h"
+#include "sound/kit.h"
 #include "sound/music.h"
-#include "sound/setup.h"
 
 #include <cstdlib>
 
 namespace show {
 
-void startUp() {
-    sound::ensureSoundConfig();
+void startUp(const StartOptions& options) {
+    if (!options.settings) setup::ensureSoundConfig();
     gfx::seedRandom(platform::timeOfDaySeed());
     gfx::setGraphicsMode();
-    sound::startMusic();
+    // The 203 exit of a failed BackBuffer allocation closes the kit first.
+    gfx::setHeapOverflowCleanup(sound::closeSoundKit);
+    sound::startMusic({options.moduleName, options.settings, gfx::allocBackBuffer});
+    if (options.observer) setFrameObserver(options.observer, options.observerUser);
 }
 
 void shutDown() {
@@ -33,11 +38,11 @@ void endFrame() {
     gfx::presentFrame();
     if (escPressed()) {
         shutDown();
-        std::exit(0);
+        std::exit(platform::ExitShowEnded);
     }
     if (const int signal = platform::pendingSignal()) {
         shutDown();
-        std::exit(128 + signal);
+        std::exit(platform::exitCodeForSignal(signal));
     }
 }
 
@@ -46,7 +51,13 @@ void mainSequence() {
     startUp();
     runTimeline();
     shutDown();
-    std::exit(0);
+    std::exit(platform::ExitShowEnded);
+}
+
+void resetShow() {
+    resetTimeline();
+    gfx::resetPalette();
+    sound::resetMusic();
 }
 
 } // namespace show

@@ -9,6 +9,7 @@
 #include "show/show.h"
 #include "gfx/frame.h"
 #include "sound/music.h"
+#include "sound/song_clock.h"
 
 #include <array>
 #include <cstddef>
@@ -43,7 +44,7 @@ struct Step {
     std::uint16_t x = 0;
     std::uint16_t y = 0;
     std::uint8_t amount = 0;
-    void (*beat)() = nullptr;
+    void (*beat)(sound::SongTime now) = nullptr;
     Match position = Any;
     Match row = Any;
 };
@@ -58,7 +59,7 @@ constexpr Step ResetFrameCounter{Op::ResetFrameCounter};
 
 constexpr Step draw(gfx::ImageId image, std::uint16_t x, std::uint16_t y) { return {Op::Draw, image, x, y}; }
 constexpr Step loadPalette(gfx::ImageId image) { return {Op::LoadPalette, image}; }
-constexpr Step beat(void (*routine)()) { return {Op::Beat, IMG_00, 0, 0, 0, routine}; }
+constexpr Step beat(void (*routine)(sound::SongTime)) { return {Op::Beat, IMG_00, 0, 0, 0, routine}; }
 constexpr Step fadeDown(std::uint8_t step) { return {Op::FadeDown, IMG_00, 0, 0, step}; }
 
 constexpr Step onRows(Match rows, Step step) {
@@ -94,8 +95,8 @@ constexpr Cadence fadeInEvery(std::uint8_t period) { return {Fade::In, period}; 
 constexpr Cadence fadeOutEvery(std::uint8_t period) { return {Fade::Out, period}; }
 constexpr Cadence fadeOutAfterPollEvery(std::uint8_t period) { return {Fade::Out, period, true}; }
 
-// The MusicClock value after whose frame the scene gives way: a position whatever its row, or a
-// position and a row. Equality tests only.
+// The song time after whose frame the scene gives way: a position whatever its row, or a position
+// and a row. Equality tests only.
 struct EndsAt {
     Match position;
     Match row;
@@ -106,6 +107,8 @@ constexpr EndsAt endsAt(std::uint16_t position, std::uint16_t row) { return {is(
 
 struct Scene {
     int number;
+    const char* label;
+    sound::SongTime showcase;
     Steps entry;
     Cadence cadence;
     Steps body;
@@ -124,34 +127,34 @@ constexpr Steps NewCadence = steps(ResetFrameCounter);
 constexpr Steps NoEntry = steps();
 
 constexpr Scene Scenes[] = {
-    {1, Prologue, fadeInEvery(6), steps(Flicker, draw(IMG_04, 0, 0)), endsAt(0, 32)},
-    {2, NewCadence, fadeOutEvery(6), steps(Flicker, draw(IMG_04, 0, 0)), endsAt(1)},
-    {3, FlashToBlack, fadeInEvery(6), steps(Flicker, draw(IMG_06, 0, 0)), endsAt(1, 32)},
-    {4, NewCadence, fadeOutEvery(6), steps(Flicker, draw(IMG_06, 0, 0)), endsAt(2)},
-    {5, FlashToBlack, fadeInEvery(6), steps(Flicker, draw(IMG_05, 0, 0)), endsAt(2, 32)},
-    {6, NewCadence, fadeOutEvery(6), steps(Flicker, draw(IMG_05, 0, 0)), endsAt(3)},
-    {7, FlashToBlack, fadeInEvery(4), steps(Flicker, draw(IMG_03, 0, 0)), endsAt(3, 24)},
-    {8, NewCadence, fadeOutEvery(4), steps(Flicker, draw(IMG_03, 0, 0)), endsAt(3, 48)},
-    {9, steps(FlashWhite, WaitRetrace, BlackOut, loadPalette(IMG_18), White32), NoFade,
+    {1, "first title card fades in", {0, 31}, Prologue, fadeInEvery(6), steps(Flicker, draw(IMG_04, 0, 0)), endsAt(0, 32)},
+    {2, "first title card fades out", {0, 32}, NewCadence, fadeOutEvery(6), steps(Flicker, draw(IMG_04, 0, 0)), endsAt(1)},
+    {3, "second title card fades in", {1, 31}, FlashToBlack, fadeInEvery(6), steps(Flicker, draw(IMG_06, 0, 0)), endsAt(1, 32)},
+    {4, "second title card fades out", {1, 32}, NewCadence, fadeOutEvery(6), steps(Flicker, draw(IMG_06, 0, 0)), endsAt(2)},
+    {5, "third title card fades in", {2, 31}, FlashToBlack, fadeInEvery(6), steps(Flicker, draw(IMG_05, 0, 0)), endsAt(2, 32)},
+    {6, "third title card fades out", {2, 32}, NewCadence, fadeOutEvery(6), steps(Flicker, draw(IMG_05, 0, 0)), endsAt(3)},
+    {7, "fourth title card fades in", {3, 23}, FlashToBlack, fadeInEvery(4), steps(Flicker, draw(IMG_03, 0, 0)), endsAt(3, 24)},
+    {8, "fourth title card fades out", {3, 24}, NewCadence, fadeOutEvery(4), steps(Flicker, draw(IMG_03, 0, 0)), endsAt(3, 48)},
+    {9, "the caption, black from row 60", {3, 52}, steps(FlashWhite, WaitRetrace, BlackOut, loadPalette(IMG_18), White32), NoFade,
      steps(onRows(between(0, 59), draw(IMG_07, 0, 0)), onRows(is(60), FlashWhite), onRows(is(60), WaitRetrace),
            onRows(is(60), BlackOut)),
      endsAt(4)},
-    {10, steps(loadPalette(IMG_18), FlashWhite), NoFade,
+    {10, "portraits cycle, flashes on the accents", {4, 6}, steps(loadPalette(IMG_18), FlashWhite), NoFade,
      steps(draw(IMG_25, 0, 0), beat(cyclePortraits), beat(flashOnAccents), fadeDown(3)), endsAt(10)},
-    {11, NoEntry, NoFade, steps(draw(IMG_22, 0, 0), beat(showPortraitPairs), fadeDown(3)), endsAt(13, 48)},
-    {12, NoEntry, NoFade, steps(draw(IMG_25, 0, 0), beat(showPortraitOverlays), fadeDown(3)), endsAt(14, 32)},
-    {13, steps(loadPalette(IMG_00), CaptureTarget, FlashWhite), NoFade,
+    {11, "portrait pairs with their names", {10, 12}, NoEntry, NoFade, steps(draw(IMG_22, 0, 0), beat(showPortraitPairs), fadeDown(3)), endsAt(13, 48)},
+    {12, "portraits with the emblem and the icon", {13, 58}, NoEntry, NoFade, steps(draw(IMG_25, 0, 0), beat(showPortraitOverlays), fadeDown(3)), endsAt(14, 32)},
+    {13, "the colour portraits side by side", {14, 48}, steps(loadPalette(IMG_00), CaptureTarget, FlashWhite), NoFade,
      steps(fadeDown(1), draw(IMG_00, 29, 36), draw(IMG_01, 171, 36)), endsAt(15)},
-    {14, steps(loadPalette(IMG_18), CaptureTarget, FlashWhite), NoFade, steps(draw(IMG_02, 0, 0), fadeDown(1)),
+    {14, "the text card", {15, 32}, steps(loadPalette(IMG_18), CaptureTarget, FlashWhite), NoFade, steps(draw(IMG_02, 0, 0), fadeDown(1)),
      endsAt(16)},
-    {15, steps(White32, CaptureTarget), NoFade,
+    {15, "the caption card, a flash on the beat", {16, 6}, steps(White32, CaptureTarget), NoFade,
      steps(onPosition(is(16), beat(flashEveryEighthRow)), onPosition(is(17), beat(flashOnBreakRows)),
            draw(IMG_08, 0, 0), fadeDown(3)),
      endsAt(18)},
-    {16, steps(loadPalette(IMG_00), CaptureTarget), NoFade,
+    {16, "the colour portraits alternate", {18, 6}, steps(loadPalette(IMG_00), CaptureTarget), NoFade,
      steps(beat(alternatePortrait), beat(flashEveryEighthRow), fadeDown(3)), endsAt(24)},
-    {17, NoEntry, NoFade, steps(beat(swapPortraitPair), beat(flashEveryEighthRow), fadeDown(3)), endsAt(26)},
-    {18, steps(loadPalette(IMG_18), CaptureTarget, ResetFrameCounter, FlashWhite), fadeOutAfterPollEvery(4),
+    {17, "the colour portraits swap sides", {24, 14}, NoEntry, NoFade, steps(beat(swapPortraitPair), beat(flashEveryEighthRow), fadeDown(3)), endsAt(26)},
+    {18, "the closing caption fades to black", {26, 8}, steps(loadPalette(IMG_18), CaptureTarget, ResetFrameCounter, FlashWhite), fadeOutAfterPollEvery(4),
      steps(draw(IMG_09, 0, 0), fadeDown(1)), endsAt(26, 63)},
 };
 
@@ -168,16 +171,12 @@ int scene = 0;
 FrameObserver frameObserver = nullptr;
 void* frameObserverUser = nullptr;
 
-bool clockMeets(const Match& position, const Match& row) {
-    return position.holds(sound::MusicClock.position) && row.holds(sound::MusicClock.row);
-}
-
-void runStep(const Step& step) {
+void runStep(const Step& step, sound::SongTime now) {
     switch (step.op) {
     case Op::Flicker: gfx::flickerEntry(32, 1.0, 1.0, 1.0); break;
     case Op::Draw: gfx::drawImage(step.image, step.x, step.y, 0); break;
     case Op::LoadPalette: gfx::drawImage(step.image, 0, 0, 1); break;
-    case Op::Beat: step.beat(); break;
+    case Op::Beat: step.beat(now); break;
     case Op::FadeDown: gfx::fadeDownStep(step.amount); break;
     case Op::FlashWhite: gfx::flashWhite(); break;
     case Op::WaitRetrace: gfx::waitRetrace(); break;
@@ -188,9 +187,9 @@ void runStep(const Step& step) {
     }
 }
 
-void runSteps(const Steps& steps) {
+void runSteps(const Steps& steps, sound::SongTime now) {
     for (std::size_t i = 0; i < steps.count; ++i)
-        if (clockMeets(steps.items[i].position, steps.items[i].row)) runStep(steps.items[i]);
+        if (clockMeets(steps.items[i].position, steps.items[i].row, now)) runStep(steps.items[i], now);
 }
 
 void cadenceStep(const Cadence& cadence) {
@@ -207,20 +206,43 @@ void cadenceStep(const Cadence& cadence) {
 
 void runScene(const Scene& current) {
     scene = current.number;
-    runSteps(current.entry);
+    // Entry steps have no conditions; they see the song time of the frame before.
+    runSteps(current.entry, sound::MusicClock);
     for (;;) {
         if (!current.cadence.afterPoll) cadenceStep(current.cadence);
         sound::pollMusicClock();
+        const sound::SongTime now = sound::MusicClock;
         if (current.cadence.afterPoll) cadenceStep(current.cadence);
-        if (frameObserver) frameObserver(frameObserverUser, scene, FramePhase::Polled);
-        runSteps(current.body);
+        if (frameObserver) frameObserver(frameObserverUser, scene, FramePhase::Polled, now);
+        runSteps(current.body, now);
         endFrame();
-        if (frameObserver) frameObserver(frameObserverUser, scene, FramePhase::Presented);
-        if (clockMeets(current.end.position, current.end.row)) return;
+        if (frameObserver) frameObserver(frameObserverUser, scene, FramePhase::Presented, now);
+        if (clockMeets(current.end.position, current.end.row, now)) return;
     }
 }
 
+// The table as its readers see it.
+constexpr SceneView viewOf(const Scene& scene) {
+    const bool anyRow = scene.end.row.count == Any.count && scene.end.row.ranges[0].first == Any.ranges[0].first &&
+                        scene.end.row.ranges[0].last == Any.ranges[0].last;
+    return {scene.number, scene.label,
+            {scene.end.position.ranges[0].first, anyRow ? std::uint16_t(0) : scene.end.row.ranges[0].first},
+            anyRow, scene.showcase};
+}
+
+constexpr std::array<SceneView, SceneCount> SceneViews = [] {
+    std::array<SceneView, SceneCount> views{};
+    for (std::size_t i = 0; i < views.size(); ++i) views[i] = viewOf(Scenes[i]);
+    return views;
+}();
+
 } // namespace
+
+std::span<const SceneView> scenes() { return SceneViews; }
+
+void runSceneBody(int number, sound::SongTime now) {
+    if (number >= 1 && number <= SceneCount) runSteps(Scenes[number - 1].body, now);
+}
 
 void runTimeline() {
     for (const Scene& each : Scenes) runScene(each);

@@ -2,7 +2,10 @@
 // entry actions to the frame whose polled MusicClock meets its end condition.
 #pragma once
 
+#include "sound/song_clock.h"
+
 #include <cstdint>
+#include <span>
 
 namespace show {
 
@@ -18,11 +21,28 @@ void runTimeline();
 // The scene being run: 0 before the first, then 1 to 18 (18 stays after the timeline returns).
 int currentScene();
 
-// Told twice in every frame which scene it belongs to: right after the poll (MusicClock then holds
-// the values the frame decides by) and right after its present and Esc test (the screen then shows
-// the frame). For tests and the capture tool.
+// A scene as the tests, the tools and the benchmarks read the table: its number, what it shows,
+// the song time after whose frame it gives way (`endAnyRow`: at any row of that position), and a
+// moment at which its picture stands at full strength (the end of a fade-in, the start of a
+// fade-out, a few rows after a flash has decayed).
+struct SceneView {
+    int number;
+    const char* label;
+    sound::SongTime end;
+    bool endAnyRow;
+    sound::SongTime showcase;
+};
+std::span<const SceneView> scenes();
+
+// The body of scene `number` once, as a frame whose poll gave `now` runs it (no fade cadence, no
+// present): for benchmarks and tests of single frames.
+void runSceneBody(int number, sound::SongTime now);
+
+// Told twice in every frame which scene it belongs to and the song time the frame decides by:
+// right after the poll, and right after its present and Esc test (the screen then shows the
+// frame). For tests and the capture tool.
 enum class FramePhase : std::uint8_t { Polled, Presented };
-using FrameObserver = void (*)(void* user, int scene, FramePhase phase);
+using FrameObserver = void (*)(void* user, int scene, FramePhase phase, sound::SongTime now);
 void setFrameObserver(FrameObserver observer, void* user);
 
 // FrameCounter 0, no scene yet, no observer.

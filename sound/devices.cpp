@@ -8,6 +8,7 @@
 #include "sound/config.h"
 #include "sound/errors.h"
 #include "sound/kit.h"
+#include "sound/timer.h"
 
 #include <array>
 #include <iterator>
@@ -96,7 +97,7 @@ template <int N> std::uint16_t init(std::uint16_t mixingRate, std::uint16_t outp
     if (!platform::openAudio(Behaviours[N].sink, wanted, serviceDevice, nullptr, obtained)) return ErrorHardwareFailure;
     device.mixingRate = rate;
     device.outputMode = mode;
-    setDeviceOutput(obtained);
+    startDeviceOutput(obtained);
     return ErrorNone;
 }
 

@@ -2,8 +2,9 @@
 // make 73 characters.
 #include "sound/errors.h"
 
-#include "gfx/frame.h"
 #include "platform/console.h"
+#include "platform/display.h"
+#include "platform/exit_codes.h"
 #include "platform/textscreen.h"
 #include "sound/kit.h"
 
@@ -40,10 +41,10 @@ void textModeExit(const char* text) {
     // The setup dialog's screen, when it is up, gives the terminal back first: the line then
     // lands at the top of the terminal's own screen and stays there.
     platform::closeTextScreen();
-    gfx::setTextMode();
+    platform::setMode(platform::ModeText);
     platform::clearTextScreen();
     platform::writeConsoleLine(text);
-    std::exit(0);
+    std::exit(platform::ExitShowEnded);
 }
 
 } // namespace sound

@@ -3,13 +3,11 @@
 // routine as often as the pull needs sound, so ticks are paced by the samples they make.
 #include "sound/kit.h"
 
-#include "platform/clock.h"
 #include "sound/config.h"
 #include "sound/errors.h"
+#include "sound/timer.h"
 
 #include <array>
-#include <cstring>
-#include <mutex>
 
 namespace sound {
 
@@ -26,38 +24,8 @@ StageListener stageListener = nullptr;
 int faultStage = -1;
 std::uint16_t faultCode = 0;
 
-// Timer side, guarded by the platform's audio lock: the handler takes pulls, the tick routine
-// registered, the rest of the last tick's samples, and the frames handed to the device so far.
-bool handlerInstalled = false;
-decltype(ModulePlayer::tick) tickRoutine = nullptr;
-const std::uint8_t* pending = nullptr;
-std::uint32_t pendingBytes = 0;
-std::uint64_t produced = 0;
 // Ticks per 100 s, as the player's rate setter last gave it.
 std::uint32_t tickRate = 0;
-
-// The speaker clock, shared by the timer and the main loop: frames handed after the last pull,
-// its time, and the device's format and latency.
-std::mutex clockLock;
-std::uint64_t handed = 0;
-std::uint64_t lastPullNs = 0;
-bool pulledOnce = false;
-std::uint64_t pullCount = 0; // pulls since the output was opened
-platform::AudioFormat output{};
-
-// The watch over the output, main loop only: the frames handed as last seen, since when that
-// count has not moved, and when the watch last looked.
-bool watching = false;
-std::uint64_t watchedHanded = 0;
-std::uint64_t unchangedSinceNs = 0;
-std::uint64_t lastLookNs = 0;
-// An output that has been playing and then asks for nothing this long has stopped. Outputs wait
-// a while before they first play steadily (a sound server resuming a sink took 1.2 s between the
-// first and second pull), so the watch starts only after a few pulls; looks further apart than
-// the gap say the main loop itself was held up, and start the watch again.
-constexpr std::uint64_t OutputStallNs = 2'000'000'000;
-constexpr std::uint64_t LookGapNs = 100'000'000;
-constexpr std::uint64_t SteadyPulls = 8;
 
 void mark(Stage stage) {
     marks = std::uint16_t(marks | 1u << stage);
@@ -70,14 +38,6 @@ void unmark(Stage stage) {
 }
 
 void setTickRate(std::uint32_t ticksPer100s) { tickRate = ticksPer100s; }
-
-void setTickRoutine(decltype(ModulePlayer::tick) routine) {
-    platform::lockAudio();
-    tickRoutine = routine;
-    pending = nullptr;
-    pendingBytes = 0;
-    platform::unlockAudio();
-}
 
 // The undo steps, in close order.
 std::uint16_t unregisterTick() {
@@ -114,9 +74,7 @@ std::uint16_t closeDevice() {
 }
 
 std::uint16_t removeHandler() {
-    platform::lockAudio();
-    handlerInstalled = false;
-    platform::unlockAudio();
+    removeTimerHandler();
     return ErrorNone;
 }
 
@@ -178,102 +136,11 @@ std::uint16_t chooseDevice() {
 
 bool stageMarked(Stage stage) { return (marks >> stage) & 1u; }
 
-void watchOutput() {
-    if (!stageMarked(StageTimerDrivesDevice)) {
-        watching = false;
-        return;
-    }
-    const std::uint64_t now = platform::monotonicNs();
-    std::uint64_t handedNow = 0, pulls = 0;
-    platform::AudioFormat format{};
-    {
-        std::lock_guard<std::mutex> hold(clockLock);
-        handedNow = handed;
-        pulls = pullCount;
-        format = output;
-    }
-    const bool heldUp = now - lastLookNs > LookGapNs;
-    lastLookNs = now;
-    if (!watching || heldUp || pulls < SteadyPulls || handedNow != watchedHanded) {
-        watching = true;
-        watchedHanded = handedNow;
-        unchangedSinceNs = now;
-        return;
-    }
-    if (now - unchangedSinceNs < OutputStallNs) return;
-
-    // The output went away (or hangs): from here on a silent sink asks for the song at the same
-    // pace on the platform clock, so the player and the clock go on and the show reaches its end.
-    watching = false;
-    platform::closeAudio();
-    platform::AudioFormat obtained{};
-    if (!platform::openAudio(platform::AudioSink::Silent, format, serviceDevice, nullptr, obtained)) return;
-    {
-        std::lock_guard<std::mutex> hold(clockLock);
-        output.bufferFrames = obtained.bufferFrames;
-        output.latencyFrames = obtained.latencyFrames;
-        pullCount = SteadyPulls; // the silent output is watched from its first pull
-    }
-    platform::startAudio();
-}
-
-void serviceDevice(void*, std::uint8_t* out, std::uint32_t frames, std::uint64_t nowNs) {
-    const std::uint32_t frameBytes = std::uint32_t(output.channels) * (output.bits / 8u);
-    const std::uint8_t silence = output.bits == 8 ? 0x80 : 0x00;
-    const std::size_t wanted = std::size_t(frames) * frameBytes;
-    std::size_t done = 0;
-    while (done < wanted) {
-        if (pendingBytes == 0) {
-            if (!handlerInstalled || !tickRoutine || tickRoutine(produced, pending, pendingBytes) != 0 ||
-                pendingBytes == 0) {
-                std::memset(out + done, silence, wanted - done);
-                produced += (wanted - done) / frameBytes;
-                pendingBytes = 0;
-                break;
-            }
-        }
-        const std::size_t n = std::min<std::size_t>(pendingBytes, wanted - done);
-        std::memcpy(out + done, pending, n);
-        pending += n;
-        pendingBytes -= std::uint32_t(n);
-        done += n;
-        produced += n / frameBytes;
-    }
-    std::lock_guard<std::mutex> hold(clockLock);
-    handed = produced;
-    lastPullNs = nowNs;
-    pulledOnce = true;
-    ++pullCount;
-}
-
-void setDeviceOutput(const platform::AudioFormat& format) {
-    std::lock_guard<std::mutex> hold(clockLock);
-    output = format;
-    handed = 0;
-    produced = 0;
-    pulledOnce = false;
-    pullCount = 0;
-}
-
-std::int64_t speakerFrame() {
-    const std::uint64_t now = platform::monotonicNs();
-    std::lock_guard<std::mutex> hold(clockLock);
-    if (!pulledOnce) return -1;
-    const std::uint64_t since = now > lastPullNs ? now - lastPullNs : 0;
-    std::int64_t played = std::int64_t(handed) - std::int64_t(output.latencyFrames) +
-                          std::int64_t(since * output.rate / 1'000'000'000ull);
-    if (played > std::int64_t(handed)) played = std::int64_t(handed);
-    return played;
-}
-
 std::uint16_t startSoundKit() {
     if (const std::uint16_t code = chooseDevice()) return code;
     SoundDevice& device = *currentSoundDevice();
 
-    platform::lockAudio();
-    handlerInstalled = true;
-    tickRoutine = nullptr;
-    platform::unlockAudio();
+    installTimerHandler();
     mark(StageTimerInstalled);
 
     if (const std::uint16_t code = device.init(SoundConfig.mixingRate, SoundConfig.outputMode)) return code;
@@ -335,7 +202,7 @@ void closeSoundKit() {
 void releaseSoundKit() {
     setTickRoutine(nullptr);
     platform::closeAudio();
-    handlerInstalled = false;
+    removeTimerHandler();
     marks = 0;
 }
 

@@ -5,6 +5,8 @@
 
 #include "platform/audio.h"
 #include "sound/devices.h"
+#include "sound/song_clock.h"
+#include "sound/timer.h"
 
 #include <cstdint>
 
@@ -34,14 +36,6 @@ enum Stage : std::uint8_t {
 };
 
 bool stageMarked(Stage stage);
-
-// One channel at the start of the row that was heard last, as the player library numbers them.
-struct ChannelState {
-    std::uint8_t instrument;
-    std::uint8_t note;
-    std::uint8_t volume; // 0..64
-    std::uint8_t pan;    // 0 left .. 255 right
-};
 
 // The player's state as of the last row start that has reached the speaker. Written only by
 // getPlayerInfo.
@@ -80,9 +74,8 @@ struct ModulePlayer {
     std::uint16_t (*stop)();
     std::uint16_t (*playModule)(Module* module, std::uint16_t loopStart, std::uint16_t loopEnd);
     std::uint16_t (*stopModule)();
-    // The tick routine: one tick of the song, its samples in the device's format. `firstFrame` is
-    // the index of the tick's first frame in everything handed to the device.
-    std::uint16_t (*tick)(std::uint64_t firstFrame, const std::uint8_t*& samples, std::uint32_t& bytes);
+    // The tick routine the kit's timer runs.
+    TickRoutine tick;
     std::uint16_t (*setRateSetter)(RateSetter setter);
     std::uint16_t (*getInformation)(PlayerInfo*& info);
     std::uint16_t (*moduleChannels)(Module* module, std::uint16_t& channels);
@@ -115,20 +108,6 @@ ModulePlayer* currentPlayer();
 
 // The settings and stage record to their defaults (part of setSoundDefaults).
 void resetKitSettings();
-
-// The device side of the timer. A device's pulls go here: the registered tick routine is run as
-// often as the pull needs samples, silence when none is registered.
-void serviceDevice(void* user, std::uint8_t* out, std::uint32_t frames, std::uint64_t nowNs);
-// The format and latency the device's output opened with.
-void setDeviceOutput(const platform::AudioFormat& format);
-// The index of the frame the speaker plays now: frames handed to the device, minus what the
-// device still holds, moved on by the time since the last pull. Negative before the first one.
-std::int64_t speakerFrame();
-
-// Looked at once a frame (by pollMusicClock): when the device, once playing, has asked for no
-// sound for two seconds while it should be playing, its output is replaced by a silent one of
-// the same format, so that the song, and the show timed by it, go on.
-void watchOutput();
 
 // Tests: every stage marked or undone is reported; the undo step of `stage` answers `code` once.
 using StageListener = void (*)(Stage stage, bool marked);

@@ -2,60 +2,46 @@
 // relies on; any failing operation ends the program with its code.
 #include "sound/music.h"
 
-#include "gfx/frame.h"
 #include "sound/config.h"
 #include "sound/errors.h"
 #include "sound/kit.h"
-
-#include <optional>
-#include <string>
+#include "sound/output_watch.h"
 
 namespace sound {
 
-MusicClockState MusicClock = {0, 0};
+SongTime MusicClock = {0, 0};
 
 namespace {
 
 // The module from startMusic to stopMusic.
 Module* module = nullptr;
-// The player the last poll asked, and the record it handed back.
-ModulePlayer* polledPlayer = nullptr;
+// The record the last poll was handed.
 PlayerInfo* polledInfo = nullptr;
 
 void check(std::uint16_t code) {
     if (code) soundErrorExit(code);
 }
 
-// What startMusic loads, and the settings it takes instead of the file's when given.
-std::string moduleName = "vartelio.s3m";
-std::optional<SoundSettings> presetSettings;
-
-// The 203 exit of a failed BackBuffer allocation closes the kit first.
-void closeKitForHeapOverflow() { closeSoundKit(); }
-
 } // namespace
 
-void startMusic() {
+void startMusic(const MusicStart& start) {
     setSoundDefaults();
     SoundKitSettings.useVirtualDma = false;
-    if (presetSettings)
-        SoundConfig = *presetSettings;
+    if (start.settings)
+        SoundConfig = *start.settings;
     else
         loadSoundConfig("midas.cfg");
     check(startSoundKit());
-    gfx::setHeapOverflowCleanup(closeKitForHeapOverflow);
-    gfx::allocBackBuffer();
-    check(loadModule(moduleName.c_str(), &S3mPlayer, nullptr, module));
+    if (start.afterKitStart) start.afterKitStart();
+    check(loadModule(start.moduleName, &S3mPlayer, nullptr, module));
     check(playModule(module, 0));
 }
 
 void pollMusicClock() {
     watchOutput();
-    polledPlayer = currentPlayer();
-    getPlayerInfo(polledPlayer, polledInfo);
+    getPlayerInfo(currentPlayer(), polledInfo);
     if (!polledInfo) return;
-    MusicClock.position = polledInfo->position;
-    MusicClock.row = polledInfo->row;
+    MusicClock = {polledInfo->position, polledInfo->row};
 }
 
 void stopMusic() {
@@ -69,18 +55,7 @@ void stopMusic() {
 void resetMusic() {
     MusicClock = {0, 0};
     module = nullptr;
-    polledPlayer = nullptr;
     polledInfo = nullptr;
-    moduleName = "vartelio.s3m";
-    presetSettings.reset();
-}
-
-void setMusicSource(const char* name, const SoundSettings* settings) {
-    moduleName = name;
-    if (settings)
-        presetSettings = *settings;
-    else
-        presetSettings.reset();
 }
 
 } // namespace sound

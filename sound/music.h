@@ -2,32 +2,34 @@
 // stop it at shutdown. Every failure on the way ends the program through the sound error exit.
 #pragma once
 
-#include <cstdint>
+#include "sound/song_clock.h"
 
 namespace sound {
 
-// The row that started last, as heard: (0, 0) until the song's first row has started.
-struct MusicClockState {
-    std::uint16_t position;
-    std::uint16_t row;
-};
-extern MusicClockState MusicClock;
+// The row that started last, as heard: (0, 0) until the song's first row has started. Refreshed
+// only by pollMusicClock.
+extern SongTime MusicClock;
 
-// Defaults, "midas.cfg", the kit, BackBuffer, "vartelio.s3m" from position 0, row 0.
-void startMusic();
+struct SoundSettings;
+
+// What startMusic plays and how it is set up. The show's own start takes the defaults; the capture
+// tool and the tests give a module of their own and settings instead of the file's.
+struct MusicStart {
+    const char* moduleName = "vartelio.s3m";
+    const SoundSettings* settings = nullptr; // nullptr: read from "midas.cfg"
+    // Run once the kit has started and before the module is loaded: the show takes its frame
+    // buffer from the heap here.
+    void (*afterKitStart)() = nullptr;
+};
+
+// Defaults, the settings, the kit, afterKitStart, the module from position 0, row 0.
+void startMusic(const MusicStart& start = {});
 // MusicClock becomes the position and row of the player's last heard row start.
 void pollMusicClock();
 // Stops and frees the module and closes the kit.
 void stopMusic();
 
-// MusicClock back to (0, 0) and no module held (tests); the show's own module and settings file.
+// MusicClock back to (0, 0) and no module held (tests).
 void resetMusic();
-
-struct SoundSettings;
-
-// For the capture tool, which records the show with a module it is given and needs no MIDAS.CFG:
-// startMusic then loads `moduleName` instead of "vartelio.s3m" and, when `settings` is not null,
-// takes them as SoundConfig instead of reading "midas.cfg".
-void setMusicSource(const char* moduleName, const SoundSettings* settings);
 
 } // namespace sound

@@ -1,18 +1,17 @@
 // The kit's S3M player over libxmp 4.5. The timer runs one libxmp tick (xmp_play_frame) per tick
-// routine call; a tick whose frame number is 0 starts a row, and the player notes it with the
-// index of its first frame. getInformation answers the last noted row whose first frame has
-// reached the speaker. The loop count is kept here: libxmp misses backward jumps to a position
-// other than the song's start.
+// routine call; a tick whose frame number is 0 starts a row, and the player notes it on the song
+// clock with the index of its first frame. getInformation answers the row the song clock says is
+// heard now. The loop count is kept here: libxmp misses backward jumps to a position other than
+// the song's start.
 #include "sound/config.h"
 #include "sound/errors.h"
 #include "sound/files.h"
 #include "sound/kit.h"
 #include "sound/s3m_check.h"
+#include "sound/song_clock.h"
 
 #include <xmp.h>
 
-#include <array>
-#include <mutex>
 #include <new>
 #include <vector>
 
@@ -26,17 +25,6 @@ struct ModuleData {
 };
 
 namespace {
-
-constexpr std::size_t MaxChannels = 32;
-constexpr std::size_t NoteCount = 256; // far more rows than a device buffer ever holds
-
-// One row start as the player noted it.
-struct RowNote {
-    std::uint32_t sequence; // from 1, one per row start
-    std::uint64_t firstFrame;
-    std::uint16_t position, pattern, row, speed, tempo, loopCount;
-    std::array<ChannelState, MaxChannels> channels;
-};
 
 // The module being played and the device it plays on.
 ModuleData* playing = nullptr;
@@ -57,10 +45,7 @@ std::uint16_t loopCount = 0;
 int lastTempo = 0;
 xmp_frame_info frame{};
 
-// The notes, newest at (written - 1) % NoteCount, and the sequence the last query reported.
-std::mutex notesLock;
-std::array<RowNote, NoteCount> notes{};
-std::uint32_t written = 0;
+// Main loop: the sequence number of the row start the last query reported.
 std::uint32_t reportedSequence = 0;
 
 int xmpFormat(std::uint16_t mode) {
@@ -149,13 +134,12 @@ std::uint16_t play(Module* module, std::uint16_t, std::uint16_t) {
     ModuleData* data = module->data;
     if (xmp_start_player(data->context, device->mixingRate, xmpFormat(device->outputMode)) != 0)
         return ErrorOutOfMemory;
-    std::lock_guard<std::mutex> hold(notesLock);
     playing = data;
     lastPosition = -1;
     lastLibraryLoops = 0;
     loopCount = 0;
     lastTempo = 0;
-    written = 0;
+    clearRowNotes();
     reportedSequence = 0;
     info->channels = data->channels;
     info->newRow = 0;
@@ -172,7 +156,7 @@ std::uint16_t stopPlaying() {
     return ErrorNone;
 }
 
-void noteRowStart(std::uint64_t firstFrame) {
+void noteRow(std::uint64_t firstFrame) {
     // A position is entered when it differs from the last, or libxmp went round to the same one
     // (a jump to itself, a one-position song); going back to it or an earlier one is a loop.
     const bool entered = frame.pos != lastPosition || frame.loop_count != lastLibraryLoops;
@@ -193,17 +177,14 @@ void noteRowStart(std::uint64_t firstFrame) {
         note.channels[c] = {ch.instrument, ch.note, ch.volume, ch.pan};
     }
     if (rowStartObserver) rowStartObserver({firstFrame, note.position, note.row, note.loopCount});
-    std::lock_guard<std::mutex> hold(notesLock);
-    note.sequence = written + 1;
-    notes[written % NoteCount] = note;
-    ++written;
+    noteRowStart(note);
 }
 
 std::uint16_t tick(std::uint64_t firstFrame, const std::uint8_t*& samples, std::uint32_t& bytes) {
     if (!playing) return ErrorChannelsNotOpen;
     if (xmp_play_frame(playing->context) != 0) return ErrorChannelsNotOpen;
     xmp_get_frame_info(playing->context, &frame);
-    if (frame.frame == 0) noteRowStart(firstFrame);
+    if (frame.frame == 0) noteRow(firstFrame);
     if (frame.bpm != lastTempo) {
         lastTempo = frame.bpm;
         if (rateSetter) rateSetter(std::uint32_t(frame.bpm) * 2 * 100 / 5);
@@ -221,24 +202,20 @@ std::uint16_t setRateSetter(RateSetter setter) {
 std::uint16_t getInformation(PlayerInfo*& out) {
     out = info;
     if (!info) return ErrorNone;
-    const std::int64_t heard = speakerFrame();
-    std::lock_guard<std::mutex> hold(notesLock);
-    const std::uint32_t kept = heard < 0 ? 0 : written < NoteCount ? written : std::uint32_t(NoteCount);
-    for (std::uint32_t back = 1; back <= kept; ++back) {
-        const RowNote& note = notes[(written - back) % NoteCount];
-        if (std::int64_t(note.firstFrame) > heard) continue; // mixed, not heard yet
-        info->newRow = note.sequence != reportedSequence ? 1 : 0;
-        reportedSequence = note.sequence;
-        info->speed = note.speed;
-        info->tempo = note.tempo;
-        info->position = note.position;
-        info->pattern = note.pattern;
-        info->row = note.row;
-        info->loopCount = note.loopCount;
-        for (std::size_t c = 0; c < MaxChannels && c < info->channels; ++c) infoChannels[c] = note.channels[c];
+    RowNote note{};
+    if (!heardRowStart(note)) {
+        info->newRow = 0;
         return ErrorNone;
     }
-    info->newRow = 0;
+    info->newRow = note.sequence != reportedSequence ? 1 : 0;
+    reportedSequence = note.sequence;
+    info->speed = note.speed;
+    info->tempo = note.tempo;
+    info->position = note.position;
+    info->pattern = note.pattern;
+    info->row = note.row;
+    info->loopCount = note.loopCount;
+    for (std::size_t c = 0; c < MaxChannels && c < info->channels; ++c) infoChannels[c] = note.channels[c];
     return ErrorNone;
 }
 

@@ -5,9 +5,8 @@
 #include "gfx/image_bank.h"
 #include "gfx/palette.h"
 #include "platform/display.h"
-#include "platform/headless.h"
+#include "platform/headless/controls.h"
 #include "show/beats.h"
-#include "sound/music.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +44,7 @@ protected:
     void TearDown() override { gfx::freeBackBuffer(); }
 
     // Runs the routine at the clock value and checks the frame and the flashes it leaves.
-    void check(void (*routine)(), const Case& c) {
+    void check(void (*routine)(sound::SongTime), const Case& c) {
         SCOPED_TRACE(::testing::Message() << "position " << c.position << " row " << c.row);
         // What the routine should leave: the pictures drawn in order over a cleared frame.
         std::uint8_t* frame = gfx::BackBuffer;
@@ -56,9 +55,8 @@ protected:
 
         gfx::fillBuffer(0, gfx::BackBuffer);
         for (int i = 0; i < 256; ++i) gfx::writeDacEntry(std::uint8_t(i), 1, 2, 3);
-        sound::MusicClock = {c.position, c.row};
         const std::uint64_t before = platform::headless::retraceCount();
-        routine();
+        routine({c.position, c.row});
         EXPECT_EQ(int(platform::headless::retraceCount() - before), c.flashes);
         EXPECT_TRUE(std::equal(expected.begin(), expected.end(), gfx::BackBuffer)) << "a different frame was drawn";
         const std::uint8_t* dac = platform::headless::dacTable();
@@ -67,7 +65,7 @@ protected:
     }
 
     // A routine that draws nothing: flashes exactly on the rows given, in every position tried.
-    void checkFlashRows(void (*routine)(), const std::vector<std::uint16_t>& positions,
+    void checkFlashRows(void (*routine)(sound::SongTime), const std::vector<std::uint16_t>& positions,
                         const std::set<std::uint16_t>& rows) {
         for (std::uint16_t position : positions)
             for (std::uint16_t row = 0; row < 72; ++row) check(routine, {position, row, {}, rows.count(row) ? 1 : 0});
@@ -120,9 +118,8 @@ TEST_F(BeatTest, ShowPortraitPairsDrawsEachPairWithItsLabelAndFlashesAsItComesAn
         {10, pos10}, {11, pos11}, {12, pos10}, {13, pos13}};
     for (const auto& [position, rows] : flashRows)
         for (std::uint16_t row = 0; row < 72; ++row) {
-            sound::MusicClock = {position, row};
             const std::uint64_t before = platform::headless::retraceCount();
-            show::showPortraitPairs();
+            show::showPortraitPairs({position, row});
             EXPECT_EQ(platform::headless::retraceCount() - before, rows.count(row) ? 1u : 0u)
                 << "position " << position << " row " << row;
         }

@@ -1,6 +1,6 @@
 // The setup dialog's screen, list menu and entry box, cell by cell, and the number parsers.
-#include "sound/dialog.h"
-#include "sound/screen.h"
+#include "setup/dialog.h"
+#include "setup/screen.h"
 #include "text_screen.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@ class DialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::headless::resetTextScreen();
-        sound::drawSetupScreen();
+        setup::drawSetupScreen();
     }
     // The screen as the n-th key read found it.
     const std::uint8_t* shown(std::size_t n) { return textSnapshots().at(n).cells.data(); }
@@ -77,8 +77,8 @@ TEST_F(DialogTest, RaisedPanelRows4To22) {
 
 TEST_F(DialogTest, ListShowsTitleItemsSelectionAndEmptyRows) {
     const char* items[] = {"2", "3", "4", "5"};
-    platform::headless::scriptKeys({sound::KeyEnter});
-    EXPECT_EQ(sound::listMenu("Select Sound Card IRQ Number", items, 4, 2), 2);
+    platform::headless::scriptKeys({platform::KeyEnter});
+    EXPECT_EQ(setup::listMenu("Select Sound Card IRQ Number", items, 4, 2), 2);
     // Title of 28 characters centred from column 40 - 14 = 26, the rest of row 5 blank in 70h.
     EXPECT_TRUE(runIs(8, 25, 5, ' ', 0x70));
     EXPECT_TRUE(textRunIs(26, 5, "Select Sound Card IRQ Number", 0x70));
@@ -99,8 +99,8 @@ TEST_F(DialogTest, ListShowsTitleItemsSelectionAndEmptyRows) {
 TEST_F(DialogTest, SelectCardTitleStartsInColumn32AndLongItemsAreCut) {
     const std::string longItem(70, 'x');
     const char* items[] = {longItem.c_str()};
-    platform::headless::scriptKeys({sound::KeyEnter});
-    sound::listMenu("Select Sound Card", items, 1, 0);
+    platform::headless::scriptKeys({platform::KeyEnter});
+    setup::listMenu("Select Sound Card", items, 1, 0);
     EXPECT_TRUE(textRunIs(32, 5, "Select Sound Card", 0x70));
     EXPECT_EQ(cellAt(31, 5), (Cell{' ', 0x70}));
     EXPECT_TRUE(runIs(11, 71, 7, 'x', 0x07));
@@ -114,15 +114,15 @@ TEST_F(DialogTest, ListKeysMoveWithinTheItemsOnlyAndOtherKeysDoNothing) {
         int answer;
     };
     const Case cases[] = {
-        {{sound::KeyUp, sound::KeyEnter}, 0},                                   // Up on the first item
-        {{sound::KeyDown, sound::KeyDown, sound::KeyDown, sound::KeyEnter}, 2}, // Down on the last
-        {{sound::KeyDown, sound::KeyUp, sound::KeyDown, sound::KeyEnter}, 1},
-        {{'x', 256 + 0x4D, 256 + 0x49, ' ', sound::KeyBackspace, sound::KeyEnter}, 0},
-        {{sound::KeyDown, sound::KeyEsc}, -1},
+        {{platform::KeyUp, platform::KeyEnter}, 0},                                   // Up on the first item
+        {{platform::KeyDown, platform::KeyDown, platform::KeyDown, platform::KeyEnter}, 2}, // Down on the last
+        {{platform::KeyDown, platform::KeyUp, platform::KeyDown, platform::KeyEnter}, 1},
+        {{'x', 256 + 0x4D, 256 + 0x49, ' ', platform::KeyBackspace, platform::KeyEnter}, 0},
+        {{platform::KeyDown, platform::KeyEsc}, -1},
     };
     for (const Case& c : cases) {
         platform::headless::scriptKeys(c.keys);
-        EXPECT_EQ(sound::listMenu("T", items, 3, 0), c.answer);
+        EXPECT_EQ(setup::listMenu("T", items, 3, 0), c.answer);
         EXPECT_EQ(platform::headless::keysLeft(), 0u);
     }
 }
@@ -132,11 +132,11 @@ TEST_F(DialogTest, ListOfMoreThan14ItemsScrollsToKeepTheSelectionInTheWindow) {
     for (int i = 0; i < 20; ++i) names.push_back("item " + std::to_string(i));
     std::vector<const char*> items;
     for (const auto& n : names) items.push_back(n.c_str());
-    std::vector<std::uint16_t> keys(15, sound::KeyDown); // from 17 to the last item, 19
-    keys.insert(keys.end(), 14, sound::KeyUp);           // from 19 up to 5
-    keys.push_back(sound::KeyEnter);
+    std::vector<std::uint16_t> keys(15, platform::KeyDown); // from 17 to the last item, 19
+    keys.insert(keys.end(), 14, platform::KeyUp);           // from 19 up to 5
+    keys.push_back(platform::KeyEnter);
     platform::headless::scriptKeys(keys);
-    EXPECT_EQ(sound::listMenu("T", items.data(), 20, 17), 5);
+    EXPECT_EQ(setup::listMenu("T", items.data(), 20, 17), 5);
     // The window starts at the first item whatever the initial highlight.
     EXPECT_EQ(textIn(shown(0), 11, 17, 7), "item 0 ");
     EXPECT_EQ(textIn(shown(0), 11, 17, 20), "item 13");
@@ -155,8 +155,8 @@ TEST_F(DialogTest, ListOfMoreThan14ItemsScrollsToKeepTheSelectionInTheWindow) {
 
 TEST_F(DialogTest, PortEntryBoxSpansColumns14To67) {
     char text[4];
-    platform::headless::scriptKeys({sound::KeyEnter});
-    sound::inputBox("Enter Sound Card I/O Port Address (in HEXADECIMAL)", 3, text);
+    platform::headless::scriptKeys({platform::KeyEnter});
+    setup::inputBox("Enter Sound Card I/O Port Address (in HEXADECIMAL)", 3, text);
     const std::uint8_t* m = shown(0);
     // x0 = 14, w = 52.
     EXPECT_EQ(cellIn(m, 14, 10), (Cell{0xDB, 0x3B}));
@@ -196,8 +196,8 @@ TEST_F(DialogTest, PortEntryBoxSpansColumns14To67) {
 
 TEST_F(DialogTest, RateEntryBoxSpansColumns24To57) {
     char text[6];
-    platform::headless::scriptKeys({sound::KeyEnter});
-    sound::inputBox("Enter Mixing Rate (in DECIMAL)", 5, text);
+    platform::headless::scriptKeys({platform::KeyEnter});
+    setup::inputBox("Enter Mixing Rate (in DECIMAL)", 5, text);
     const std::uint8_t* m = shown(0);
     EXPECT_EQ(cellIn(m, 24, 10), (Cell{0xDB, 0x3B}));
     EXPECT_EQ(cellIn(m, 57, 10), (Cell{0xDB, 0x38}));
@@ -217,18 +217,18 @@ TEST_F(DialogTest, EntryTakesCodes32To255UpToTheMaximumAndIgnoresTheRest) {
         std::string text;
     };
     const Case cases[] = {
-        {{'3', 'e', '0', sound::KeyEnter}, 1, "3e0"},
-        {{'2', '2', '0', '5', sound::KeyEnter}, 1, "220"},                       // a fourth is refused
-        {{sound::KeyBackspace, '1', sound::KeyEnter}, 1, "1"},                   // Backspace on empty
-        {{'1', '2', sound::KeyBackspace, '3', sound::KeyEnter}, 1, "13"},
-        {{'a', sound::KeyUp, sound::KeyDown, 256 + 0x4B, 9, 31, 0xDB, sound::KeyEnter}, 1, "a\xDB"},
-        {{'1', sound::KeyEsc}, 0, "1"},
-        {{sound::KeyEnter}, 1, ""},
+        {{'3', 'e', '0', platform::KeyEnter}, 1, "3e0"},
+        {{'2', '2', '0', '5', platform::KeyEnter}, 1, "220"},                       // a fourth is refused
+        {{platform::KeyBackspace, '1', platform::KeyEnter}, 1, "1"},                   // Backspace on empty
+        {{'1', '2', platform::KeyBackspace, '3', platform::KeyEnter}, 1, "13"},
+        {{'a', platform::KeyUp, platform::KeyDown, 256 + 0x4B, 9, 31, 0xDB, platform::KeyEnter}, 1, "a\xDB"},
+        {{'1', platform::KeyEsc}, 0, "1"},
+        {{platform::KeyEnter}, 1, ""},
     };
     for (const Case& c : cases) {
         char text[4] = {'?', '?', '?', '?'};
         platform::headless::scriptKeys(c.keys);
-        EXPECT_EQ(sound::inputBox("Enter Sound Card I/O Port Address (in HEXADECIMAL)", 3, text), c.answer);
+        EXPECT_EQ(setup::inputBox("Enter Sound Card I/O Port Address (in HEXADECIMAL)", 3, text), c.answer);
         EXPECT_EQ(std::string(text), c.text);
         EXPECT_EQ(platform::headless::keysLeft(), 0u);
         EXPECT_EQ(platform::headless::textCursorRow(), 25); // hidden again
@@ -237,8 +237,8 @@ TEST_F(DialogTest, EntryTakesCodes32To255UpToTheMaximumAndIgnoresTheRest) {
 
 TEST_F(DialogTest, TypedTextIsShownInTheFieldWithTheCursorAfterIt) {
     char text[4];
-    platform::headless::scriptKeys({'3', 'e', sound::KeyEnter});
-    sound::inputBox("Enter Sound Card I/O Port Address (in HEXADECIMAL)", 3, text);
+    platform::headless::scriptKeys({'3', 'e', platform::KeyEnter});
+    setup::inputBox("Enter Sound Card I/O Port Address (in HEXADECIMAL)", 3, text);
     const auto& last = textSnapshots().at(2);
     EXPECT_EQ(textIn(last.cells.data(), 17, 19, 13), "3e ");
     EXPECT_EQ(cellIn(last.cells.data(), 17, 13).attribute, 0x30);
@@ -256,8 +256,8 @@ TEST(ParseNumbers, HexAndDecimal) {
         {"fFaA", 0xFFAA, -1}, {" 1", -1, -1},     {"-1", -1, -1},       {"99999", 0x99999, 99999},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(sound::parseHex(c.text), c.hex) << c.text;
-        EXPECT_EQ(sound::parseDecimal(c.text), c.decimal) << c.text;
+        EXPECT_EQ(setup::parseHex(c.text), c.hex) << c.text;
+        EXPECT_EQ(setup::parseDecimal(c.text), c.decimal) << c.text;
     }
 }
 

@@ -3,7 +3,7 @@
 // program (offscreen video, SDL's dummy audio) in a folder of its own and checks the line it
 // printed, its exit code, and that it wrote no file.
 #include "show/show.h"
-#include "platform/headless.h"
+#include "platform/headless/controls.h"
 #include "tests/show_files.h"
 
 #include <gtest/gtest.h>

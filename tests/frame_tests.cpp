@@ -1,8 +1,8 @@
 // BackBuffer, presentFrame, the headless retrace clock and the DAC stand-in.
 #include "gfx/frame.h"
-#include "platform/clock.h"
+#include "platform/monotonic_clock.h"
 #include "platform/display.h"
-#include "platform/headless.h"
+#include "platform/headless/controls.h"
 
 #include <gtest/gtest.h>
 

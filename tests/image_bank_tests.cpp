@@ -3,7 +3,7 @@
 #include "gfx/frame.h"
 #include "gfx/image_bank.h"
 #include "gfx/palette.h"
-#include "platform/headless.h"
+#include "platform/headless/controls.h"
 
 #include <gtest/gtest.h>
 

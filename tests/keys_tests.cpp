@@ -1,6 +1,6 @@
 // The key decoder: escape sequences split across reads or joined with other keys, a lone Esc told
 // apart by the timeout, UTF-8 characters mapped back to code page 437, and the control bytes.
-#include "platform/keydecoder.h"
+#include "platform/terminal/key_decoder.h"
 #include "platform/textscreen.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // 8000 Hz in virtual time; and MusicClock following what the virtual speaker has played.
 #include "sound_fixture.h"
 
-#include "platform/clock.h"
+#include "platform/monotonic_clock.h"
 #include "platform/display.h"
 
 #include <algorithm>

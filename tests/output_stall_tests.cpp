@@ -3,7 +3,7 @@
 // show timed by it) keeps the module's pace to the end; the kit still closes cleanly.
 #include "sound_fixture.h"
 
-#include "platform/clock.h"
+#include "platform/monotonic_clock.h"
 #include "show/show.h"
 #include "show/timeline.h"
 
@@ -95,10 +95,10 @@ struct StallReport {
 };
 StallReport report;
 
-void stallFromPosition8(void*, int scene, show::FramePhase phase) {
+void stallFromPosition8(void*, int scene, show::FramePhase phase, sound::SongTime now) {
     if (phase != show::FramePhase::Polled) return;
-    report = {scene, sound::MusicClock.position, sound::MusicClock.row, report.frames + 1};
-    if (sound::MusicClock.position == 8) platform::headless::stallHostAudio(true);
+    report = {scene, now.position, now.row, report.frames + 1};
+    if (now.position == 8) platform::headless::stallHostAudio(true);
     // The show lasts about 15,100 frames; a frozen clock would hold it for ever.
     if (report.frames > 20000) std::_Exit(3);
 }

@@ -4,7 +4,7 @@
 #include "gfx/palette.h"
 #include "gfx/random.h"
 #include "platform/display.h"
-#include "platform/headless.h"
+#include "platform/headless/controls.h"
 
 #include <gtest/gtest.h>
 

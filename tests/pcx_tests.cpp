@@ -4,7 +4,7 @@
 #include "gfx/palette.h"
 #include "gfx/pcx.h"
 #include "platform/display.h"
-#include "platform/headless.h"
+#include "platform/headless/controls.h"
 #include "tests/pcx_reference.h"
 
 #include <gtest/gtest.h>

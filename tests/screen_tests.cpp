@@ -1,5 +1,6 @@
 // The text-screen primitives: where cells land in text memory, the drawing strings, the cursor.
-#include "sound/screen.h"
+#include "platform/display.h"
+#include "setup/screen.h"
 #include "text_screen.h"
 
 #include <gtest/gtest.h>
@@ -15,22 +16,22 @@ class ScreenTest : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::headless::resetTextScreen();
-        sound::setVideoMode(sound::TextMode);
+        setup::setVideoMode(platform::ModeText);
     }
 };
 
 TEST_F(ScreenTest, ModeSetClearsToBlanksAndOpensTheTextScreen) {
-    sound::putChar(5, 5, 'x', 0x4E);
-    sound::setVideoMode(sound::TextMode);
+    setup::putChar(5, 5, 'x', 0x4E);
+    setup::setVideoMode(platform::ModeText);
     EXPECT_TRUE(runIs(1, 80, 5, ' ', 0x07));
     EXPECT_TRUE(platform::textScreenOpen());
     EXPECT_EQ(platform::headless::textScreenOpens(), 1);
 }
 
 TEST_F(ScreenTest, CellXYIsAtOffsetOfRowTimes160PlusColumnTimes2) {
-    sound::putChar(80, 25, 0xDB, 0x1F);
-    sound::putChar(1, 1, 'A', 0x13);
-    sound::putChar(7, 4, 'B', 0x70);
+    setup::putChar(80, 25, 0xDB, 0x1F);
+    setup::putChar(1, 1, 'A', 0x13);
+    setup::putChar(7, 4, 'B', 0x70);
     const std::uint8_t* m = platform::textMemory();
     EXPECT_EQ(m[(25 - 1) * 160 + (80 - 1) * 2], 0xDB);
     EXPECT_EQ(m[(25 - 1) * 160 + (80 - 1) * 2 + 1], 0x1F);
@@ -39,7 +40,7 @@ TEST_F(ScreenTest, CellXYIsAtOffsetOfRowTimes160PlusColumnTimes2) {
 }
 
 TEST_F(ScreenTest, FillBoxIncludesItsCorners) {
-    sound::fillBox(3, 2, 6, 4, 0x10);
+    setup::fillBox(3, 2, 6, 4, 0x10);
     for (int y = 2; y <= 4; ++y) {
         EXPECT_TRUE(runIs(3, 6, y, ' ', 0x10)) << y;
         EXPECT_EQ(cellAt(2, y), (Cell{' ', 0x07}));
@@ -49,10 +50,10 @@ TEST_F(ScreenTest, FillBoxIncludesItsCorners) {
 }
 
 TEST_F(ScreenTest, WriteFieldCutsAtTheWidthAndPadsWithBlanks) {
-    sound::writeField(10, 3, "abcdef", 0x30, 3);
+    setup::writeField(10, 3, "abcdef", 0x30, 3);
     EXPECT_TRUE(textRunIs(10, 3, "abc", 0x30));
     EXPECT_EQ(cellAt(13, 3), (Cell{' ', 0x07}));
-    sound::writeField(10, 4, "ab", 0x70, 5);
+    setup::writeField(10, 4, "ab", 0x70, 5);
     EXPECT_TRUE(textRunIs(10, 4, "ab   ", 0x70));
     EXPECT_EQ(cellAt(15, 4), (Cell{' ', 0x07}));
 }
@@ -60,7 +61,7 @@ TEST_F(ScreenTest, WriteFieldCutsAtTheWidthAndPadsWithBlanks) {
 TEST_F(ScreenTest, DrawingStringRunsAttributesAndRawCodes) {
     // Starts in 07h; FFh 1Eh switches; 7Fh 3 C4h is a run; a run of 7Fh and of FFh draws those codes.
     const std::uint8_t drawing[] = {'a', 0xFF, 0x1E, 'b', 0x7F, 3, 0xC4, 0x7F, 1, 0x7F, 0x7F, 1, 0xFF, 'c', 0x00};
-    sound::writeCoded(2, 6, drawing);
+    setup::writeCoded(2, 6, drawing);
     EXPECT_EQ(cellAt(2, 6), (Cell{'a', 0x07}));
     EXPECT_EQ(cellAt(3, 6), (Cell{'b', 0x1E}));
     EXPECT_TRUE(runIs(4, 6, 6, 0xC4, 0x1E));
@@ -71,27 +72,27 @@ TEST_F(ScreenTest, DrawingStringRunsAttributesAndRawCodes) {
 }
 
 TEST_F(ScreenTest, CellsOffTheScreenAreDroppedNotWrittenPastTextMemory) {
-    sound::repeatChar(79, 25, 'z', 0x4F, 10);
+    setup::repeatChar(79, 25, 'z', 0x4F, 10);
     EXPECT_EQ(cellAt(79, 25), (Cell{'z', 0x4F}));
     EXPECT_EQ(cellAt(80, 25), (Cell{'z', 0x4F}));
     EXPECT_EQ(cellAt(1, 1), (Cell{' ', 0x07}));
 }
 
 TEST_F(ScreenTest, CursorIsTheBiosCursorOneBelowTheScreenIsOutOfSight) {
-    sound::setCursor(17, 13);
+    setup::setCursor(17, 13);
     EXPECT_EQ(platform::headless::textCursorColumn(), 16);
     EXPECT_EQ(platform::headless::textCursorRow(), 12);
-    sound::setCursor(0, 26);
+    setup::setCursor(0, 26);
     EXPECT_EQ(platform::headless::textCursorColumn(), 0xFF);
     EXPECT_EQ(platform::headless::textCursorRow(), 25);
 }
 
 TEST_F(ScreenTest, KeysAreReadAsScriptedAndEscAtTheEnd) {
-    platform::headless::scriptKeys({sound::KeyUp, 'a', sound::KeyEnter});
-    EXPECT_EQ(sound::readKey(), sound::KeyUp);
-    EXPECT_EQ(sound::readKey(), 'a');
-    EXPECT_EQ(sound::readKey(), sound::KeyEnter);
-    EXPECT_EQ(sound::readKey(), sound::KeyEsc);
+    platform::headless::scriptKeys({platform::KeyUp, 'a', platform::KeyEnter});
+    EXPECT_EQ(setup::readKey(), platform::KeyUp);
+    EXPECT_EQ(setup::readKey(), 'a');
+    EXPECT_EQ(setup::readKey(), platform::KeyEnter);
+    EXPECT_EQ(setup::readKey(), platform::KeyEsc);
 }
 
 TEST_F(ScreenTest, CtrlCEndsWith130AndGivesTheTerminalBack) {
@@ -99,7 +100,7 @@ TEST_F(ScreenTest, CtrlCEndsWith130AndGivesTheTerminalBack) {
         {
             platform::headless::scriptKeys({platform::KeyInterrupt});
             std::atexit([] { std::fprintf(stderr, "open=%d\n", int(platform::textScreenOpen())); });
-            sound::readKey();
+            setup::readKey();
         },
         ::testing::ExitedWithCode(130), "open=0");
 }

@@ -1,14 +1,14 @@
 // The first-run sound setup: key scripts through the whole dialog with the SoundConfig and the
 // answer they leave, the file and console line of the save, and the ways out (Esc, Ctrl+C, a
 // sound error, no memory) with the text screen given back before the line.
-#include "platform/headless.h"
-#include "platform/textscreen_headless.h"
+#include "platform/headless/controls.h"
+#include "platform/headless/text_controls.h"
 #include "sound/config.h"
 #include "sound/devices.h"
 #include "sound/errors.h"
-#include "sound/dialog.h"
-#include "sound/screen.h"
-#include "sound/setup.h"
+#include "setup/dialog.h"
+#include "setup/screen.h"
+#include "setup/setup.h"
 #include "text_screen.h"
 
 #include <gtest/gtest.h>
@@ -28,11 +28,11 @@
 namespace {
 
 using namespace testing_text;
-using sound::KeyBackspace;
-using sound::KeyDown;
-using sound::KeyEnter;
-using sound::KeyEsc;
-using sound::KeyUp;
+using platform::KeyBackspace;
+using platform::KeyDown;
+using platform::KeyEnter;
+using platform::KeyEsc;
+using platform::KeyUp;
 using sound::SoundSettings;
 
 constexpr std::uint16_t F1 = 256 + 0x3B;
@@ -44,7 +44,7 @@ void resetAll(bool hostAudio) {
     platform::headless::setHostAudioPresent(hostAudio);
     sound::resetSoundConfig();
     sound::resetSoundDevices();
-    sound::setDialogAllocator(nullptr);
+    setup::setDialogAllocator(nullptr);
 }
 
 std::vector<std::uint16_t> operator+(std::vector<std::uint16_t> a, const std::vector<std::uint16_t>& b) {
@@ -157,7 +157,7 @@ TEST_P(SetupFlow, LeavesTheSettingsAndTheAnswer) {
     const FlowCase& c = GetParam();
     resetAll(c.hostAudio);
     platform::headless::scriptKeys(c.keys);
-    EXPECT_EQ(sound::soundSetupDialog(), c.answer);
+    EXPECT_EQ(setup::soundSetupDialog(), c.answer);
     EXPECT_PRED2(sameSettings, sound::SoundConfig, c.settings)
         << describe(sound::SoundConfig) << " instead of " << describe(c.settings);
     EXPECT_EQ(platform::headless::keysLeft(), 0u) << "the dialog read fewer keys than scripted";
@@ -184,7 +184,7 @@ int highlightedRow(const std::uint8_t* cells) {
 TEST(SetupScreens, DetectedCardHighlightedThenThePortAndIrqOfTheDevice) {
     resetAll(true);
     platform::headless::scriptKeys(Sb16Defaults + std::vector<std::uint16_t>{KeyEnter});
-    ASSERT_EQ(sound::soundSetupDialog(), 1);
+    ASSERT_EQ(setup::soundSetupDialog(), 1);
     EXPECT_EQ(textIn(shown(0), 32, 48, 5), "Select Sound Card");
     EXPECT_EQ(textIn(shown(0), 11, 49, 7), "Gravis UltraSound (GF1 hardware mixing)");
     EXPECT_EQ(textIn(shown(0), 11, 18, 17), "No Sound");
@@ -210,14 +210,14 @@ TEST(SetupScreens, DetectedCardHighlightedThenThePortAndIrqOfTheDevice) {
 TEST(SetupScreens, NoSoundHighlightedWithoutASoundOutput) {
     resetAll(false);
     platform::headless::scriptKeys({KeyEnter});
-    ASSERT_EQ(sound::soundSetupDialog(), 1);
+    ASSERT_EQ(setup::soundSetupDialog(), 1);
     EXPECT_EQ(highlightedRow(shown(0)), 17);
 }
 
 TEST(SetupScreens, GravisOffersOnlyItsSixteenBitModes) {
     resetAll(true);
     platform::headless::scriptKeys(repeat(KeyUp, 9) + std::vector<std::uint16_t>{KeyEnter, KeyEnter, KeyEnter});
-    ASSERT_EQ(sound::soundSetupDialog(), 1);
+    ASSERT_EQ(setup::soundSetupDialog(), 1);
     const std::uint8_t* modes = shown(11);
     EXPECT_EQ(textIn(modes, 11, 21, 7), "16-bit mono");
     EXPECT_EQ(textIn(modes, 11, 23, 8), "16-bit stereo");
@@ -241,7 +241,7 @@ TEST(SetupScreens, AnotherCardsDetectRunsBeforeItsPortList) {
     sound::SoundDeviceTable[sound::ProAudioSpectrum].detect = probingDetect;
     // Pro Audio Spectrum plus, then the port list, Enter on the highlight, Esc at the IRQ.
     platform::headless::scriptKeys(repeat(KeyUp, 7) + std::vector<std::uint16_t>{KeyEnter, KeyEnter, KeyEsc});
-    EXPECT_EQ(sound::soundSetupDialog(), 0);
+    EXPECT_EQ(setup::soundSetupDialog(), 0);
     EXPECT_EQ(detectCalls, 2);
     EXPECT_EQ(highlightedRow(shown(8)), 9); // 38Ch
     EXPECT_EQ(sound::SoundConfig.port, 0x38C);
@@ -254,7 +254,7 @@ TEST(SetupScreens, RefusedEntryOpensTheBoxAgainEmpty) {
     platform::headless::scriptKeys(std::vector<std::uint16_t>{KeyEnter} + repeat(KeyDown, 6) +
                                    std::vector<std::uint16_t>{KeyEnter} + typed("22G") +
                                    std::vector<std::uint16_t>{KeyEnter, KeyEsc});
-    EXPECT_EQ(sound::soundSetupDialog(), 0);
+    EXPECT_EQ(setup::soundSetupDialog(), 0);
     // Reads: card, 6 Downs, Enter on Other, then the box: 3 characters and Enter, then the box again.
     const std::size_t first = 1 + 6 + 1;
     EXPECT_EQ(textIn(shown(first + 3), 17, 19, 13), "22G");
@@ -288,7 +288,7 @@ protected:
 
 TEST_F(SetupInFolder, ConfirmedSetupWritesTheFourteenBytesAndItsLineAfterTheScreenCloses) {
     platform::headless::scriptKeys(Sb16Defaults + std::vector<std::uint16_t>{KeyDown, KeyEnter});
-    sound::ensureSoundConfig();
+    setup::ensureSoundConfig();
     const std::vector<std::uint8_t> expected = {0x03, 0x00, 0x05, 0x00, 0x20, 0x02, 0x05,
                                                 0x00, 0x01, 0x00, 0x44, 0xAC, 0x0A, 0x00};
     EXPECT_EQ(fileBytes("MIDAS.CFG"), expected);
@@ -300,14 +300,14 @@ TEST_F(SetupInFolder, ConfirmedSetupWritesTheFourteenBytesAndItsLineAfterTheScre
 TEST_F(SetupInFolder, NoSoundSavesDeviceFourCardOneAndFiveZeros) {
     platform::headless::setHostAudioPresent(false);
     platform::headless::scriptKeys({KeyEnter});
-    sound::ensureSoundConfig();
+    setup::ensureSoundConfig();
     const std::vector<std::uint8_t> expected = {4, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(fileBytes("MIDAS.CFG"), expected);
 }
 
 TEST_F(SetupInFolder, CancelledSetupSavesNothing) {
     platform::headless::scriptKeys({KeyEnter, KeyEnter, KeyEsc});
-    sound::ensureSoundConfig();
+    setup::ensureSoundConfig();
     EXPECT_FALSE(std::filesystem::exists("MIDAS.CFG"));
     EXPECT_EQ(platform::headless::consoleTranscript(), "Configuration NOT saved\n");
     EXPECT_FALSE(platform::textScreenOpen());
@@ -315,7 +315,7 @@ TEST_F(SetupInFolder, CancelledSetupSavesNothing) {
 
 TEST_F(SetupInFolder, AnExistingFileSkipsTheDialog) {
     std::ofstream("midas.cfg", std::ios::binary) << "anything";
-    sound::ensureSoundConfig();
+    setup::ensureSoundConfig();
     EXPECT_EQ(platform::headless::textScreenOpens(), 0);
     EXPECT_EQ(platform::headless::consoleTranscript(), "");
 }
@@ -331,7 +331,7 @@ TEST_F(SetupInFolder, CtrlCInTheDialogEndsWith130SavingNothing) {
         {
             std::atexit(reportAtExit);
             platform::headless::scriptKeys({KeyEnter, KeyDown, platform::KeyInterrupt});
-            sound::ensureSoundConfig();
+            setup::ensureSoundConfig();
         },
         ::testing::ExitedWithCode(130), "^screen-open=0 file=0\n$");
 }
@@ -347,7 +347,7 @@ TEST_F(SetupInFolder, AnErrorFromADetectEndsOnTheNormalScreenWithItsMessage) {
             std::atexit(reportAtExit);
             sound::SoundDeviceTable[sound::WindowsSoundSystem].detect = failingDetect;
             platform::headless::scriptKeys(repeat(KeyUp, 5) + std::vector<std::uint16_t>{KeyEnter});
-            sound::ensureSoundConfig();
+            setup::ensureSoundConfig();
         },
         ::testing::ExitedWithCode(0), "^MIDAS Error: Sound Device hardware failure\nscreen-open=0 file=0\n$");
 }
@@ -356,8 +356,8 @@ TEST_F(SetupInFolder, NoMemoryForTheCardListEndsWithOutOfConventionalMemory) {
     EXPECT_EXIT(
         {
             std::atexit(reportAtExit);
-            sound::setDialogAllocator([](std::size_t) -> void* { return nullptr; });
-            sound::ensureSoundConfig();
+            setup::setDialogAllocator([](std::size_t) -> void* { return nullptr; });
+            setup::ensureSoundConfig();
         },
         ::testing::ExitedWithCode(0), "^MIDAS Error: Out of conventional memory\nscreen-open=0 file=0\n$");
 }

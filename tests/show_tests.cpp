@@ -1,7 +1,7 @@
 // The program's exits, run in a child process each: Esc, a signal, a heap too small for BackBuffer.
 #include "gfx/frame.h"
 #include "platform/display.h"
-#include "platform/headless.h"
+#include "platform/headless/controls.h"
 #include "show/show.h"
 #include "show_files.h"
 

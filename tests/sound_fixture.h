@@ -3,7 +3,7 @@
 #pragma once
 
 #include "gfx/frame.h"
-#include "platform/headless.h"
+#include "platform/headless/controls.h"
 #include "show_files.h"
 #include "sound/config.h"
 #include "sound/devices.h"

@@ -3,7 +3,7 @@
 // score says and then wraps to (0, 0).
 #include "sound_fixture.h"
 
-#include "platform/clock.h"
+#include "platform/monotonic_clock.h"
 #include "sound/s3m_check.h"
 
 #include <filesystem>

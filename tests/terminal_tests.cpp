@@ -1,7 +1,7 @@
 // The terminal renderer of the text screen: glyphs for all 256 codes without a control byte, the
 // VGA colours in both colour modes, redraws of the changed cells only, and the cursor.
-#include "platform/cp437.h"
-#include "platform/textrender.h"
+#include "platform/terminal/cp437.h"
+#include "platform/terminal/text_render.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/textscreen.h"
-#include "platform/textscreen_headless.h"
+#include "platform/headless/text_controls.h"
 
 #include <cstdint>
 #include <string>

@@ -6,7 +6,7 @@
 #include "gfx/palette.h"
 #include "gfx/pcx.h"
 #include "platform/display.h"
-#include "platform/headless.h"
+#include "platform/headless/controls.h"
 #include "show/show.h"
 #include "show/timeline.h"
 #include "sound/music.h"
@@ -112,9 +112,8 @@ struct Recording {
     std::uint8_t modeAfter = 0;
 };
 
-void observe(void* user, int scene, show::FramePhase phase) {
+void observe(void* user, int scene, show::FramePhase phase, sound::SongTime clock) {
     Recording& rec = *static_cast<Recording*>(user);
-    const auto& clock = sound::MusicClock;
     if (phase == show::FramePhase::Polled) {
         std::uint8_t r10, r31, g, b;
         gfx::readDacEntry(10, r10, g, b);
@@ -143,10 +142,8 @@ Recording runWholeShow() {
     Recording rec;
     ShowFolder folder;
     platform::headless::reset();
-    show::resetTimeline();
-    gfx::resetPalette();
-    show::setFrameObserver(observe, &rec);
-    show::startUp();
+    show::resetShow();
+    show::startUp({.observer = observe, .observerUser = &rec});
     show::runTimeline();
     rec.lastScene = show::currentScene();
     rec.endPosition = sound::MusicClock.position;
@@ -168,12 +165,15 @@ struct Entry {
     std::uint16_t row;
 };
 
-// Where each scene's first poll finds the song: the end value of the scene before it.
-constexpr Entry SceneEntries[] = {
-    {1, 0, 0},   {2, 0, 32},  {3, 1, 0},   {4, 1, 32},   {5, 2, 0},   {6, 2, 32},
-    {7, 3, 0},   {8, 3, 24},  {9, 3, 48},  {10, 4, 0},   {11, 10, 0}, {12, 13, 48},
-    {13, 14, 32}, {14, 15, 0}, {15, 16, 0}, {16, 18, 0}, {17, 24, 0}, {18, 26, 0},
-};
+// Where each scene's first poll finds the song: the end value of the scene before it, row 0 of
+// its position when that scene ends at any row.
+std::vector<Entry> sceneEntries() {
+    std::vector<Entry> entries{{1, 0, 0}};
+    const auto table = show::scenes();
+    for (std::size_t i = 0; i + 1 < table.size(); ++i)
+        entries.push_back({table[i + 1].number, table[i].end.position, table[i].endAnyRow ? std::uint16_t(0) : table[i].end.row});
+    return entries;
+}
 
 TEST(Timeline, ScenesComeInOrderAtTheirClockValuesAndTheShowEndsAt26And63) {
     const Recording& rec = wholeShow();
@@ -183,7 +183,9 @@ TEST(Timeline, ScenesComeInOrderAtTheirClockValuesAndTheShowEndsAt26And63) {
         const Polled& p = rec.polls[i];
         if (i == 0 || rec.polls[i - 1].scene != p.scene) entered.push_back({p.scene, p.position, p.row});
     }
-    ASSERT_EQ(entered.size(), std::size(SceneEntries));
+    const std::vector<Entry> SceneEntries = sceneEntries();
+    ASSERT_EQ(SceneEntries.size(), 18u);
+    ASSERT_EQ(entered.size(), SceneEntries.size());
     for (std::size_t i = 0; i < entered.size(); ++i) {
         EXPECT_EQ(entered[i].scene, SceneEntries[i].scene);
         EXPECT_EQ(entered[i].position, SceneEntries[i].position) << "scene " << entered[i].scene;
@@ -306,9 +308,9 @@ void printExitReport() {
                  escTests == exitReport.frames ? "polled" : "NOT all", int(platform::headless::currentMode()));
 }
 
-void countFrame(void*, int scene, show::FramePhase phase) {
+void countFrame(void*, int scene, show::FramePhase phase, sound::SongTime now) {
     if (phase != show::FramePhase::Polled) return;
-    exitReport = {sound::MusicClock.position, sound::MusicClock.row, scene, exitReport.frames + 1};
+    exitReport = {now.position, now.row, scene, exitReport.frames + 1};
 }
 
 TEST(TimelineExit, TheMainSequenceEndsAfterTheLastSceneWithExitCode0) {
@@ -325,9 +327,9 @@ TEST(TimelineExit, TheMainSequenceEndsAfterTheLastSceneWithExitCode0) {
 
 // Esc goes down in the frame whose poll first shows (11, 40): that frame is presented, the Esc
 // test sees it, and the program ends there with exit code 0 and no further poll.
-void pressEscAt11And40(void*, int scene, show::FramePhase phase) {
-    countFrame(nullptr, scene, phase);
-    if (phase == show::FramePhase::Polled && sound::MusicClock.position == 11 && sound::MusicClock.row == 40)
+void pressEscAt11And40(void*, int scene, show::FramePhase phase, sound::SongTime now) {
+    countFrame(nullptr, scene, phase, now);
+    if (phase == show::FramePhase::Polled && now.position == 11 && now.row == 40)
         platform::headless::pressEscFromQuery(platform::headless::escQueries());
 }
 

@@ -1,5 +1,5 @@
 // Text memory and the BIOS cursor, shared by the terminal and the headless text screen.
-#include "platform/text_state.h"
+#include "platform/common/text_state.h"
 
 namespace platform {
 namespace {

@@ -1,6 +1,6 @@
 // Mode 13h video memory and the DAC, shared by the window and the headless screen: a DAC write
 // keeps the low 6 bits of each component, a read gives back what is stored.
-#include "platform/vga_state.h"
+#include "platform/common/vga_state.h"
 
 namespace platform {
 namespace {

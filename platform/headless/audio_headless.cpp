@@ -2,8 +2,9 @@
 // one buffer handed ahead of what it has "played", pulling synchronously whenever a retrace wait
 // moves virtual time on, so the same module gives the same samples at the same moments every run.
 #include "platform/audio.h"
-#include "platform/clock.h"
-#include "platform/headless.h"
+#include "platform/common/audio_buffer.h"
+#include "platform/monotonic_clock.h"
+#include "platform/headless/controls.h"
 #include "platform/headless/virtual_audio.h"
 
 #include <vector>
@@ -27,12 +28,6 @@ std::uint64_t handed = 0;
 std::vector<std::uint8_t> scratch;
 headless::AudioObserver observer = nullptr;
 void* observerUser = nullptr;
-
-std::uint32_t bufferFramesFor(std::uint32_t rate) {
-    std::uint32_t frames = 64;
-    while (frames < rate / 50) frames *= 2;
-    return frames;
-}
 
 void pull(std::uint32_t frames, std::uint64_t nowNs) {
     const std::size_t frameBytes = std::size_t(state.format.channels) * (state.format.bits / 8u);
@@ -67,7 +62,7 @@ bool openAudio(AudioSink sink, const AudioFormat& wanted, AudioPull pullWith, vo
     state.open = true;
     state.sink = sink;
     state.format = wanted;
-    state.format.bufferFrames = bufferFramesFor(wanted.rate);
+    state.format.bufferFrames = pullFramesFor(wanted.rate);
     state.format.latencyFrames = state.format.bufferFrames; // exactly one buffer handed ahead
     pullFunction = pullWith;
     pullUser = user;

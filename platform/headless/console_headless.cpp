@@ -1,7 +1,7 @@
 // The headless console: lines are kept for tests to read and also written to standard error,
 // where a test that runs an exit in a child process can match them.
 #include "platform/console.h"
-#include "platform/headless.h"
+#include "platform/headless/controls.h"
 
 #include <cstdio>
 #include <string>

@@ -1,11 +1,12 @@
 // The headless screen: video memory and DAC in memory, a retrace wait that advances virtual time
 // by exactly one period and returns at once, and scripted Esc. Tests and the capture tool read it.
-#include "platform/clock.h"
+#include "platform/monotonic_clock.h"
+#include "platform/time_of_day.h"
 #include "platform/display.h"
-#include "platform/headless.h"
+#include "platform/headless/controls.h"
 #include "platform/headless/virtual_audio.h"
 #include "platform/keyboard.h"
-#include "platform/vga_state.h"
+#include "platform/common/vga_state.h"
 
 #include <array>
 #include <cstring>

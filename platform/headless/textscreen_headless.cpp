@@ -1,8 +1,8 @@
 // The headless text screen: text memory in memory, keys from a script, and a copy of the screen
 // taken at every key read so that a test can see what the user would have seen.
 #include "platform/textscreen.h"
-#include "platform/text_state.h"
-#include "platform/textscreen_headless.h"
+#include "platform/common/text_state.h"
+#include "platform/headless/text_controls.h"
 
 #include <deque>
 

@@ -2,7 +2,9 @@
 // the pull; the silent sink is a thread that pulls one buffer per buffer period on the steady
 // clock and throws the samples away, so a player still runs at its tempo with no device.
 #include "platform/audio.h"
-#include "platform/clock.h"
+#include "platform/common/audio_buffer.h"
+#include "platform/monotonic_clock.h"
+#include "platform/sdl/steady_clock.h"
 
 #include <SDL.h>
 
@@ -22,13 +24,6 @@
 
 namespace platform {
 namespace {
-
-// About 20 ms of sound per pull, as a power of two of frames.
-std::uint32_t bufferFramesFor(std::uint32_t rate) {
-    std::uint32_t frames = 64;
-    while (frames < rate / 50) frames *= 2;
-    return frames;
-}
 
 // What SDL's output drivers hold right after a callback, in halves of the callback's buffer. The
 // PulseAudio driver asks for the next buffer when half of its target length is free, so half a
@@ -117,14 +112,6 @@ void closeHostDevice() {
     callbackThread = 0;
 }
 
-void sleepUntil(std::uint64_t deadlineNs) {
-    timespec ts{};
-    ts.tv_sec = time_t(deadlineNs / 1'000'000'000ull);
-    ts.tv_nsec = long(deadlineNs % 1'000'000'000ull);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
-    }
-}
-
 void silentLoop() {
     const std::uint32_t frameBytes = std::uint32_t(format.channels) * (format.bits / 8u);
     std::vector<std::uint8_t> scratch(std::size_t(format.bufferFrames) * frameBytes);
@@ -141,7 +128,7 @@ void silentLoop() {
         ++pulls;
         const std::uint64_t due = startNs + pulls * format.bufferFrames * 1'000'000'000ull / format.rate;
         hold.unlock();
-        sleepUntil(due);
+        sdl::sleepUntilNs(due);
         hold.lock();
     }
 }
@@ -170,7 +157,7 @@ bool hostAudioAvailable() {
 bool openAudio(AudioSink sink, const AudioFormat& wanted, AudioPull pull, void* user, AudioFormat& obtained) {
     closeAudio();
     format = wanted;
-    format.bufferFrames = bufferFramesFor(wanted.rate);
+    format.bufferFrames = pullFramesFor(wanted.rate);
     pullFunction = pull;
     pullUser = user;
     if (sink == AudioSink::Host) {

@@ -1,11 +1,11 @@
 // The VGA in an SDL2 window: mode 13h opens the window, the retrace wait sleeps until the next
 // 70.086 Hz retrace on the steady clock and then shows video memory through the DAC. A frame that
 // did not change is not drawn again, which keeps the idle show near 0% CPU.
-#include "platform/clock.h"
 #include "platform/display.h"
-#include "platform/keyboard.h"
-#include "platform/vga_state.h"
+#include "platform/common/vga_state.h"
 #include "platform/sdl/presenter.h"
+#include "platform/sdl/steady_clock.h"
+#include "platform/sdl/window_events.h"
 
 #include <SDL.h>
 
@@ -38,21 +38,7 @@ bool sdlStarted = false;
 // Frame timing trace for measurements (VARTELIO_FRAME_TRACE names the file), or null.
 std::FILE* frameTrace = nullptr;
 
-std::uint64_t steadyNs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return std::uint64_t(ts.tv_sec) * 1'000'000'000ull + std::uint64_t(ts.tv_nsec);
-}
-
-void sleepUntil(std::uint64_t deadlineNs) {
-    timespec ts{};
-    ts.tv_sec = time_t(deadlineNs / 1'000'000'000ull);
-    ts.tv_nsec = long(deadlineNs % 1'000'000'000ull);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
-    }
-}
-
-std::uint64_t steadyNsAtLoad = steadyNs(); // about when the program started
+std::uint64_t steadyNsAtLoad = sdl::steadyNs(); // about when the program started
 
 void openFrameTrace() {
     const char* path = std::getenv("VARTELIO_FRAME_TRACE");
@@ -61,13 +47,23 @@ void openFrameTrace() {
     if (frameTrace) std::fprintf(frameTrace, "start %llu\n", (unsigned long long)steadyNsAtLoad);
 }
 
-void pumpEvents() {
+} // namespace
+
+namespace sdl {
+
+void pumpWindowEvents() {
     if (!sdl::presenterOpen()) return;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         if (sdl::handleWindowEvent(event)) closeRequested = true;
     }
 }
+
+bool windowCloseRequested() { return closeRequested; }
+
+} // namespace sdl
+
+namespace {
 
 [[noreturn]] void windowFailure() {
     std::fprintf(stderr, "vartelio: cannot open the show's window: %s\n", SDL_GetError());
@@ -120,7 +116,7 @@ void setMode(std::uint8_t newMode) {
         vga::setGraphicsModeState();
         shownValid = false;
         closeRequested = false;
-        epochNs = steadyNs();
+        epochNs = sdl::steadyNs();
     } else if (sdl::presenterOpen()) {
         sdl::closePresenter();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -131,13 +127,13 @@ void setMode(std::uint8_t newMode) {
 
 void waitVerticalRetrace() {
     // The first retrace start strictly after now: called during a retrace, that one is let go.
-    const std::uint64_t now = steadyNs();
+    const std::uint64_t now = sdl::steadyNs();
     const std::uint64_t since = now > epochNs ? now - epochNs : 0;
     std::uint64_t k = since * DotClockHz / (DotsPerFrame * 1'000'000'000ull);
     while (retraceStartNs(k) <= since) ++k;
-    sleepUntil(epochNs + retraceStartNs(k));
-    const std::uint64_t woke = steadyNs();
-    pumpEvents();
+    sdl::sleepUntilNs(epochNs + retraceStartNs(k));
+    const std::uint64_t woke = sdl::steadyNs();
+    sdl::pumpWindowEvents();
     if (mode != ModeGraphics || !sdl::presenterOpen()) return;
     const bool changed = !shownValid || std::memcmp(shownVram.data(), vga::memory().data(), ScreenBytes) != 0 ||
                          std::memcmp(shownDac.data(), vga::dac().data(), 768) != 0;
@@ -150,27 +146,8 @@ void waitVerticalRetrace() {
     // One line a retrace: when it was due, when the wait returned, whether it drew, when it finished.
     if (frameTrace) {
         std::fprintf(frameTrace, "%llu %llu %d %llu\n", (unsigned long long)(epochNs + retraceStartNs(k)),
-                     (unsigned long long)woke, changed ? 1 : 0, (unsigned long long)steadyNs());
+                     (unsigned long long)woke, changed ? 1 : 0, (unsigned long long)sdl::steadyNs());
     }
-}
-
-bool escDown() {
-    if (!sdl::presenterOpen()) return false;
-    pumpEvents();
-    const Uint8* keys = SDL_GetKeyboardState(nullptr);
-    return closeRequested || (keys && keys[SDL_SCANCODE_ESCAPE]);
-}
-
-std::uint64_t monotonicNs() { return steadyNs(); }
-
-std::uint32_t timeOfDaySeed() {
-    timespec ts{};
-    clock_gettime(CLOCK_REALTIME, &ts);
-    tm local{};
-    localtime_r(&ts.tv_sec, &local);
-    const std::uint32_t hundredths = std::uint32_t(ts.tv_nsec / 10'000'000);
-    return std::uint32_t(local.tm_hour) << 24 | std::uint32_t(local.tm_min) << 16 |
-           std::uint32_t(local.tm_sec) << 8 | hundredths;
 }
 
 } // namespace platform

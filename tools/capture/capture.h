@@ -3,22 +3,12 @@
 // stereo, with a contact sheet of the scenes and an MP4 when ffmpeg is there.
 #pragma once
 
+#include "tools/capture/frames.h"
+
 #include <cstdint>
 #include <string>
 
 namespace capture {
-
-// Frames per second as numerator / denominator.
-struct FrameRate {
-    std::uint64_t numerator = 60;
-    std::uint64_t denominator = 1;
-};
-
-// The show's own rate: one output frame per retrace.
-FrameRate nativeRate();
-
-// Start of output frame j in nanoseconds of virtual time.
-std::uint64_t outputFrameStartNs(FrameRate rate, std::uint64_t j);
 
 inline constexpr std::uint32_t AudioRate = 44100;
 inline constexpr std::uint16_t AudioChannels = 2;

@@ -1,9 +1,12 @@
 // Contact sheet layout and the small bitmap font of its labels.
 #include "tools/capture/sheet.h"
 
+#include "show/timeline.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 
 namespace capture {
 namespace {
@@ -95,6 +98,51 @@ RgbImage composeSheet(const std::vector<SheetTile>& tiles, int columns) {
         drawText(sheet, left + 2, top + tileHeight + 4, tileLabel(tiles[std::size_t(i)]), LabelScale, LabelColour);
     }
     return sheet;
+}
+
+namespace {
+
+SheetTile tileOf(const SheetPicker& picker, int scene, sound::SongTime at, const std::uint8_t* pixels,
+                 const std::uint8_t* dac) {
+    SheetTile tile{scene, at.position, at.row, {}};
+    if (picker.aspect)
+        screenToAspect(pixels, dac, 1, tile.frame);
+    else
+        screenToRgb(pixels, dac, tile.frame);
+    return tile;
+}
+
+} // namespace
+
+void finishSheet(SheetPicker& picker) {
+    if (!picker.haveFallback || picker.tileTaken[std::size_t(picker.fallbackLabel.scene)]) return;
+    const SheetTile& label = picker.fallbackLabel;
+    picker.tiles.push_back(tileOf(picker, label.scene, {label.position, label.row}, picker.fallback.pixels.data(),
+                                  picker.fallback.dac.data()));
+    picker.tileTaken[std::size_t(label.scene)] = true;
+    picker.haveFallback = false;
+}
+
+void sheetFramePolled(SheetPicker& picker, int scene) {
+    if (scene != picker.scene) finishSheet(picker);
+    picker.scene = scene;
+}
+
+void sheetFramePresented(SheetPicker& picker, int scene, sound::SongTime now, const std::uint8_t* pixels,
+                         const std::uint8_t* dac) {
+    if (scene < 1 || std::size_t(scene) >= picker.tileTaken.size() || picker.tileTaken[std::size_t(scene)]) return;
+    const sound::SongTime point = show::scenes()[std::size_t(scene - 1)].showcase;
+    const bool reached = now.position > point.position || (now.position == point.position && now.row >= point.row);
+    if (reached) {
+        picker.tiles.push_back(tileOf(picker, scene, now, pixels, dac));
+        picker.tileTaken[std::size_t(scene)] = true;
+        picker.haveFallback = false;
+    } else {
+        std::memcpy(picker.fallback.pixels.data(), pixels, platform::ScreenBytes);
+        std::memcpy(picker.fallback.dac.data(), dac, 768);
+        picker.fallbackLabel = {scene, now.position, now.row, {}};
+        picker.haveFallback = true;
+    }
 }
 
 } // namespace capture

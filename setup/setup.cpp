@@ -1,19 +1,32 @@
 // The sound setup dialog's questions, walked in the order of the device's questionMask bits, and
 // the start-up check around it. Every answer goes straight into SoundConfig.
-#include "sound/setup.h"
+#include "setup/setup.h"
 
 #include "platform/console.h"
 #include "platform/textscreen.h"
 #include "sound/config.h"
 #include "sound/devices.h"
-#include "sound/dialog.h"
+#include "setup/dialog.h"
 #include "sound/errors.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
 
-namespace sound {
+namespace setup {
+
+using sound::AskDma;
+using sound::AskIrq;
+using sound::AskMixingRate;
+using sound::AskOutputMode;
+using sound::AskPort;
+using sound::ModeMono;
+using sound::SoundConfig;
+using sound::SoundDevice;
+using sound::SoundDeviceCount;
+using sound::SoundDeviceTable;
+using sound::soundErrorExit;
+
 namespace {
 
 constexpr const char* ConfigFileName = "MIDAS.CFG";
@@ -57,14 +70,14 @@ struct CardEntry {
     std::int16_t cardType;
 };
 
-// The device that detectSoundDevice found when the card list opened.
+// The device that sound::detectSoundDevice found when the card list opened.
 int detectedDevice = -1;
 // Where the dialog's lists take their memory.
 DialogAllocator allocate = std::malloc;
 
 void* allocateOrExit(std::size_t bytes) {
     void* memory = allocate(bytes);
-    if (!memory) soundErrorExit(ErrorOutOfMemory);
+    if (!memory) soundErrorExit(sound::ErrorOutOfMemory);
     return memory;
 }
 
@@ -119,7 +132,7 @@ int askSoundCard() {
         }
     }
 
-    if (const std::uint16_t code = detectSoundDevice()) soundErrorExit(code);
+    if (const std::uint16_t code = sound::detectSoundDevice()) soundErrorExit(code);
     detectedDevice = SoundConfig.deviceNumber;
     int initial = 0;
     for (int i = 0; i < count; ++i) {
@@ -136,7 +149,7 @@ int askSoundCard() {
     if (sel < 0) return 0;
     SoundConfig.deviceNumber = chosen.deviceNumber;
     SoundConfig.cardType = chosen.cardType;
-    setCurrentSoundDevice(chosen.deviceNumber);
+    sound::setCurrentSoundDevice(chosen.deviceNumber);
     return 1;
 }
 
@@ -227,7 +240,7 @@ void runSoundSetup() {
     // The line goes to the terminal's own screen, where it stays after the program has ended.
     platform::closeTextScreen();
     if (ok == 1) {
-        saveSoundConfig(ConfigFileName);
+        sound::saveSoundConfig(ConfigFileName);
         platform::writeConsoleLine("Configuration written to MIDAS.CFG");
     } else {
         platform::writeConsoleLine("Configuration NOT saved");
@@ -236,8 +249,8 @@ void runSoundSetup() {
 
 void ensureSoundConfig() {
     std::uint16_t exists = 0;
-    if (const std::uint16_t code = fileExists(ConfigFileName, exists)) soundErrorExit(code);
+    if (const std::uint16_t code = sound::fileExists(ConfigFileName, exists)) soundErrorExit(code);
     if (exists != 1) runSoundSetup();
 }
 
-} // namespace sound
+} // namespace setup

@@ -1,9 +1,9 @@
 // The terminal renderer of the text screen. Each changed cell is drawn with an absolute cursor
 // move at the start of its run, so a glyph the terminal draws at an unexpected width cannot shift
 // the rest of the row; the colour is sent only where it changes.
-#include "platform/textrender.h"
+#include "platform/terminal/text_render.h"
 
-#include "platform/cp437.h"
+#include "platform/terminal/cp437.h"
 
 #include <cstdio>
 

@@ -3,18 +3,18 @@
 // row), both counted from 1; characters are code page 437 bytes.
 #pragma once
 
+#include "platform/textscreen.h"
+
 #include <cstdint>
 
-namespace sound {
+namespace setup {
 
-inline constexpr std::uint8_t TextMode = 3;
-
-// Key codes answered by readKey.
-inline constexpr std::uint16_t KeyBackspace = 8;
-inline constexpr std::uint16_t KeyEnter = 13;
-inline constexpr std::uint16_t KeyEsc = 27;
-inline constexpr std::uint16_t KeyUp = 256 + 0x48;
-inline constexpr std::uint16_t KeyDown = 256 + 0x50;
+// Key codes answered by readKey, as the platform's key input gives them.
+using platform::KeyBackspace;
+using platform::KeyDown;
+using platform::KeyEnter;
+using platform::KeyEsc;
+using platform::KeyUp;
 
 // Bytes of a drawing string (writeCoded).
 inline constexpr std::uint8_t CodeEnd = 0x00;
@@ -43,4 +43,4 @@ void repeatChar(int x, int y, std::uint8_t character, std::uint8_t attribute, in
 // Ctrl+C, SIGINT and SIGTERM end the program here (128 + the signal number), nothing saved.
 std::uint16_t readKey();
 
-} // namespace sound
+} // namespace setup

@@ -1,6 +1,6 @@
 // The code page 437 table, row by row as the PC's character generator has it, and its reverse for
 // UTF-8 key input.
-#include "platform/cp437.h"
+#include "platform/terminal/cp437.h"
 
 namespace platform {
 namespace {

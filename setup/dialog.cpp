@@ -1,12 +1,13 @@
 // The setup dialog's screen, list menu and entry box, drawn with the text-screen primitives. The
 // panel is kept as drawing strings, one a row, as the screen's fixed parts were laid out.
-#include "sound/dialog.h"
+#include "setup/dialog.h"
 
-#include "sound/screen.h"
+#include "platform/display.h"
+#include "setup/screen.h"
 
 #include <cstring>
 
-namespace sound {
+namespace setup {
 namespace {
 
 constexpr std::uint8_t Blank = 0x20;
@@ -112,7 +113,7 @@ std::int32_t parseDigits(const char* text, std::int32_t base) {
 } // namespace
 
 void drawSetupScreen() {
-    setVideoMode(TextMode);
+    setVideoMode(platform::ModeText);
     setCursor(0, 26);
     fillBox(1, 1, 80, 25, ScreenAttribute);
     writeField(21, 1, Title, TitleAttribute, 39);
@@ -195,4 +196,4 @@ std::int32_t parseHex(const char* text) { return parseDigits(text, 16); }
 
 std::int32_t parseDecimal(const char* text) { return parseDigits(text, 10); }
 
-} // namespace sound
+} // namespace setup

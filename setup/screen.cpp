@@ -1,17 +1,17 @@
 // The dialog's screen primitives over the platform's text memory, the stand-in for the VGA text
 // memory at B800h and the video BIOS; readKey over the platform's key read, the stand-in for DOS
 // function 07h.
-#include "sound/screen.h"
+#include "setup/screen.h"
 
 #include "platform/display.h"
+#include "platform/exit_codes.h"
 #include "platform/signals.h"
 #include "platform/textscreen.h"
-#include "sound/kit.h"
 
 #include <csignal>
 #include <cstdlib>
 
-namespace sound {
+namespace setup {
 namespace {
 
 // Every write goes through here. The callers stay on the screen; a cell off it is dropped rather
@@ -23,18 +23,18 @@ void cell(int x, int y, std::uint8_t character, std::uint8_t attribute) {
     at[1] = attribute;
 }
 
+// The dialog runs before the sound kit is started, so there is nothing to close but the screen.
 [[noreturn]] void interruptExit() {
     const int signal = platform::pendingSignal();
-    closeSoundKit();
     platform::closeTextScreen();
-    std::exit(128 + (signal ? signal : SIGINT));
+    std::exit(platform::exitCodeForSignal(signal ? signal : SIGINT));
 }
 
 } // namespace
 
 void setVideoMode(std::uint8_t mode) {
     platform::setMode(mode);
-    if (mode == TextMode) {
+    if (mode == platform::ModeText) {
         platform::openTextScreen();
     } else {
         platform::closeTextScreen();
@@ -88,4 +88,4 @@ std::uint16_t readKey() {
     return key;
 }
 
-} // namespace sound
+} // namespace setup

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace sound {
+namespace setup {
 
 // Text mode 3, the cursor out of sight, the blue screen with title, help line and panel.
 void drawSetupScreen();
@@ -21,4 +21,4 @@ int inputBox(const char* prompt, int maximumLength, char* buffer);
 std::int32_t parseHex(const char* text);
 std::int32_t parseDecimal(const char* text);
 
-} // namespace sound
+} // namespace setup

@@ -1,9 +1,9 @@
 // The key decoder for terminal input. A terminal sends cursor and function keys as escape
 // sequences (CSI "ESC [", SS3 "ESC O", the Linux console's "ESC [ ["), which arrive split or joined
 // with other keys in any way; Esc alone is told from their start only by the timeout.
-#include "platform/keydecoder.h"
+#include "platform/terminal/key_decoder.h"
 
-#include "platform/cp437.h"
+#include "platform/terminal/cp437.h"
 #include "platform/textscreen.h"
 
 #include <array>

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-namespace sound {
+namespace setup {
 
 // Runs the setup when MIDAS.CFG cannot be opened.
 void ensureSoundConfig();
@@ -30,4 +30,4 @@ int askOutputMode();
 using DialogAllocator = void* (*)(std::size_t bytes);
 void setDialogAllocator(DialogAllocator allocator);
 
-} // namespace sound
+} // namespace setup

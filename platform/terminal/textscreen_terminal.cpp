@@ -2,10 +2,10 @@
 // library: the dialog writes text memory, and this side only draws it (alternate screen, raw
 // keys) and reads keys. The terminal is given back as it was found on every way out: the normal
 // close, exit() (atexit), and a fatal signal (restored from the handler, then re-raised).
-#include "platform/keydecoder.h"
+#include "platform/terminal/key_decoder.h"
 #include "platform/signals.h"
-#include "platform/text_state.h"
-#include "platform/textrender.h"
+#include "platform/common/text_state.h"
+#include "platform/terminal/text_render.h"
 #include "platform/textscreen.h"
 
 #include <poll.h>

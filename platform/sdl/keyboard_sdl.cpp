@@ -1,0 +1,19 @@
+// Esc in the show's window, standing in for the keyboard controller's data port: the key state as
+// SDL keeps it, read without waiting and without taking a key from anyone. The window's close
+// button counts as Esc.
+#include "platform/keyboard.h"
+#include "platform/sdl/presenter.h"
+#include "platform/sdl/window_events.h"
+
+#include <SDL.h>
+
+namespace platform {
+
+bool escDown() {
+    if (!sdl::presenterOpen()) return false;
+    sdl::pumpWindowEvents();
+    const Uint8* keys = SDL_GetKeyboardState(nullptr);
+    return sdl::windowCloseRequested() || (keys && keys[SDL_SCANCODE_ESCAPE]);
+}
+
+} // namespace platform

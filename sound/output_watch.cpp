@@ -1,0 +1,56 @@
+// The output watch: the frames handed as last seen, and for how long that count has not moved.
+#include "sound/output_watch.h"
+
+#include "platform/audio.h"
+#include "platform/monotonic_clock.h"
+#include "sound/kit.h"
+#include "sound/song_clock.h"
+#include "sound/timer.h"
+
+namespace sound {
+namespace {
+
+// Main loop only: the frames handed as last seen, since when that count has not moved, and when
+// the watch last looked.
+bool watching = false;
+std::uint64_t watchedHanded = 0;
+std::uint64_t unchangedSinceNs = 0;
+std::uint64_t lastLookNs = 0;
+// An output that has been playing and then asks for nothing this long has stopped. Outputs wait
+// a while before they first play steadily (a sound server resuming a sink took 1.2 s between the
+// first and second pull), so the watch starts only after a few pulls; looks further apart than
+// the gap say the main loop itself was held up, and start the watch again.
+constexpr std::uint64_t OutputStallNs = 2'000'000'000;
+constexpr std::uint64_t LookGapNs = 100'000'000;
+constexpr std::uint64_t SteadyPulls = 8;
+
+} // namespace
+
+void watchOutput() {
+    if (!stageMarked(StageTimerDrivesDevice)) {
+        watching = false;
+        return;
+    }
+    const std::uint64_t now = platform::monotonicNs();
+    const OutputProgress progress = outputProgress();
+    const bool heldUp = now - lastLookNs > LookGapNs;
+    lastLookNs = now;
+    if (!watching || heldUp || progress.pulls < SteadyPulls || progress.handedFrames != watchedHanded) {
+        watching = true;
+        watchedHanded = progress.handedFrames;
+        unchangedSinceNs = now;
+        return;
+    }
+    if (now - unchangedSinceNs < OutputStallNs) return;
+
+    // The output went away (or hangs): from here on a silent sink asks for the song at the same
+    // pace on the platform clock, so the player and the clock go on and the show reaches its end.
+    watching = false;
+    platform::closeAudio();
+    platform::AudioFormat obtained{};
+    if (!platform::openAudio(platform::AudioSink::Silent, progress.format, serviceDevice, nullptr, obtained)) return;
+    replaceSpeakerOutput(obtained, SteadyPulls); // the silent output is watched from its first pull
+    platform::startAudio();
+}
+
+} // namespace sound
