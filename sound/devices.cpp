@@ -140,14 +140,25 @@ constexpr SoundDevice record(std::uint16_t questionMask, std::uint16_t port, std
 #define NAMES(list) list, std::size(list)
 #define PORTS(list) list, std::size(list)
 
+// Every question; the table's value also has bit 5 set, which the dialog never reads.
+constexpr std::uint16_t AskEverything = AskPort | AskIrq | AskDma | AskMixingRate | AskOutputMode | 1 << 5;
+constexpr std::uint16_t EveryMode = ModeMono | ModeStereo | Mode8Bit | Mode16Bit;
+constexpr std::uint16_t GravisModes = ModeMono | ModeStereo | Mode16Bit;
+
 // No. / questions / built-in port, IRQ, DMA, card type / modes / identification / card types / ports.
 constexpr std::array<SoundDevice, SoundDeviceCount> BuiltInDevices = {{
-    record<0>(0x11, 0x220, 0, 0, 1, 0x0B, "Gravis Ultrasound Sound Device v3.53", NAMES(GravisNames), PORTS(GravisPorts)),
-    record<1>(0x3F, 0x388, 15, 5, 0, 0x0F, "Pro Audio Spectrum series Sound Device v1.22", NAMES(SpectrumNames), PORTS(SpectrumPorts)),
-    record<2>(0x3F, 0x530, 9, 3, 1, 0x0F, "Windows Sound System Sound Device v1.22", NAMES(WindowsNames), PORTS(WindowsPorts)),
-    record<3>(0x3F, 0x220, 5, 1, 0, 0x0F, "Sound Blaster series Sound Device v2.15", NAMES(BlasterNames), PORTS(BlasterPorts)),
-    record<4>(0x00, 0x000, 0, 0, 1, 0x00, "No Sound Sound Device v1.22", NAMES(NoSoundNames), nullptr, 0),
+    record<GravisUltraSound>(AskPort | AskOutputMode, 0x220, 0, 0, 1, GravisModes,
+                             "Gravis Ultrasound Sound Device v3.53", NAMES(GravisNames), PORTS(GravisPorts)),
+    record<ProAudioSpectrum>(AskEverything, 0x388, 15, 5, 0, EveryMode,
+                             "Pro Audio Spectrum series Sound Device v1.22", NAMES(SpectrumNames), PORTS(SpectrumPorts)),
+    record<WindowsSoundSystem>(AskEverything, 0x530, 9, 3, 1, EveryMode,
+                               "Windows Sound System Sound Device v1.22", NAMES(WindowsNames), PORTS(WindowsPorts)),
+    record<SoundBlaster>(AskEverything, 0x220, 5, 1, 0, EveryMode,
+                         "Sound Blaster series Sound Device v2.15", NAMES(BlasterNames), PORTS(BlasterPorts)),
+    record<NoSound>(0, 0x000, 0, 0, 1, 0, "No Sound Sound Device v1.22", NAMES(NoSoundNames), nullptr, 0),
 }};
+
+static_assert(AskEverything == 0x3F && EveryMode == 0x0F && GravisModes == 0x0B);
 
 #undef NAMES
 #undef PORTS

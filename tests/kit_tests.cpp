@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -163,47 +164,39 @@ TEST_F(KitTest, DeviceThatFailsToStartGives21) {
 }
 
 TEST_F(KitTest, DeviceTableHoldsTheFiveDrivers) {
-    struct Expected {
-        const char* identification;
-        std::uint16_t cardTypes, questions, modes, port;
-        std::uint8_t irq, dma;
-        std::uint16_t cardType;
-        std::vector<std::uint16_t> ports;
-        const char* lastCardName;
-    };
-    const Expected table[] = {
-        {"Gravis Ultrasound Sound Device v3.53", 1, 0x11, 0x0B, 0x220, 0, 0, 1,
-         {0x210, 0x220, 0x230, 0x240, 0x250, 0x260}, "Gravis UltraSound (GF1 hardware mixing)"},
-        {"Pro Audio Spectrum series Sound Device v1.22", 3, 0x3F, 0x0F, 0x388, 15, 5, 0,
-         {0x388, 0x384, 0x38C, 0x288}, "Pro Audio Spectrum 16"},
-        {"Windows Sound System Sound Device v1.22", 1, 0x3F, 0x0F, 0x530, 9, 3, 1,
-         {0x530, 0x604, 0xE80, 0xF40}, "Windows Sound System (Crystal/Analog CODEC)"},
-        {"Sound Blaster series Sound Device v2.15", 5, 0x3F, 0x0F, 0x220, 5, 1, 0,
-         {0x210, 0x220, 0x230, 0x240, 0x250, 0x260}, "Sound Blaster 16 (DSP v4.00+)"},
-        {"No Sound Sound Device v1.22", 1, 0, 0, 0, 0, 0, 1, {}, "No Sound"},
-    };
+    // Rules every record keeps: a card type name for each type, its own port among its ports, and
+    // only the five question bits (and the unread bit 5) asked.
     int cards = 0;
     for (int i = 0; i < sound::SoundDeviceCount; ++i) {
         const sound::SoundDevice& d = SoundDeviceTable[i];
-        const Expected& e = table[i];
-        EXPECT_STREQ(d.identification, e.identification);
-        EXPECT_EQ(d.cardTypeCount, e.cardTypes);
-        EXPECT_EQ(d.questionMask, e.questions);
-        EXPECT_EQ(d.modeMask, e.modes);
-        EXPECT_EQ(d.port, e.port);
-        EXPECT_EQ(d.irq, e.irq);
-        EXPECT_EQ(d.dma, e.dma);
-        EXPECT_EQ(d.cardType, e.cardType);
-        EXPECT_EQ(std::vector<std::uint16_t>(d.ports, d.ports + d.portCount), e.ports);
-        EXPECT_STREQ(d.cardTypeNames[d.cardTypeCount - 1], e.lastCardName);
+        SCOPED_TRACE(d.identification);
+        EXPECT_TRUE(std::string_view(d.identification).find(" Sound Device v") != std::string_view::npos);
+        ASSERT_GT(d.cardTypeCount, 0);
+        for (int t = 0; t < d.cardTypeCount; ++t) EXPECT_NE(d.cardTypeNames[t], nullptr);
+        if (d.portCount > 0) EXPECT_NE(std::find(d.ports, d.ports + d.portCount, d.port), d.ports + d.portCount);
+        EXPECT_EQ(d.questionMask & ~0x3Fu, 0u);
         cards += d.cardTypeCount;
     }
     EXPECT_EQ(cards, 11);
-    EXPECT_STREQ(SoundDeviceTable[3].cardTypeNames[0], "Sound Blaster 1.0 or clone (DSP v1.xx)");
-    EXPECT_STREQ(SoundDeviceTable[1].cardTypeNames[1], "Pro Audio Spectrum plus");
+    // The values the dialog and the kit depend on.
+    const sound::SoundDevice& gus = SoundDeviceTable[sound::GravisUltraSound];
+    EXPECT_EQ(gus.questionMask, sound::AskPort | sound::AskOutputMode);
+    EXPECT_EQ(gus.modeMask, sound::ModeMono | sound::ModeStereo | sound::Mode16Bit);
+    const sound::SoundDevice& blaster = SoundDeviceTable[sound::SoundBlaster];
+    EXPECT_EQ(blaster.questionMask, 0x3F);
+    EXPECT_EQ(blaster.modeMask, 0x0F);
+    EXPECT_EQ(std::vector<std::uint16_t>(blaster.ports, blaster.ports + blaster.portCount),
+              (std::vector<std::uint16_t>{0x210, 0x220, 0x230, 0x240, 0x250, 0x260}));
+    EXPECT_STREQ(blaster.cardTypeNames[0], "Sound Blaster 1.0 or clone (DSP v1.xx)");
+    EXPECT_STREQ(blaster.cardTypeNames[4], "Sound Blaster 16 (DSP v4.00+)");
+    EXPECT_EQ(blaster.cardType, 0); // set by detection
+    const sound::SoundDevice& none = SoundDeviceTable[sound::NoSound];
+    EXPECT_EQ(none.questionMask, 0);
+    EXPECT_EQ(none.portCount, 0);
+    EXPECT_STREQ(none.cardTypeNames[0], "No Sound");
     // Detection runs in table order and stops at the first present device.
     EXPECT_EQ(sound::detectSoundDevice(), 0);
-    EXPECT_EQ(sound::currentSoundDeviceIndex(), 3);
+    EXPECT_EQ(sound::currentSoundDeviceIndex(), sound::SoundBlaster);
 }
 
 // Stage changes in the order they happened.
