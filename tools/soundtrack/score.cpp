@@ -6,6 +6,7 @@
 
 #include "instruments.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -652,6 +653,9 @@ std::vector<SongRow> flashRows() {
             for (const int r : rule.rows) out.push_back({p, r});
         }
     }
+    std::sort(out.begin(), out.end(), [](const SongRow& a, const SongRow& b) {
+        return a.position != b.position ? a.position < b.position : a.row < b.row;
+    });
     return out;
 }
 
