@@ -1,7 +1,8 @@
 // The committed soundtrack, vartelio.s3m: the generator remakes it byte for byte; its header and
 // instruments are what the kit accepts; it plays every row of positions 0..26 once, in order, at
 // the stated pace, then wraps; the score's flash rows are the rows the show flashes on, and every
-// one of them has a hit; the mix never clips.
+// one of them has a hit that rises above 2 kHz, brighter than the rows around it; the mix never
+// clips.
 #include "tools/soundtrack/instruments.h"
 #include "tools/soundtrack/render.h"
 #include "tools/soundtrack/score.h"
@@ -203,6 +204,34 @@ TEST(Soundtrack, EveryFlashIsHeardAsAnOnset) {
     ASSERT_EQ("", r.error);
     for (const auto& f : flashRowsOfTheShow()) {
         EXPECT_GT(soundtrack::onsetRiseDb(r, f), 3.0) << "position " << f.position << ", row " << f.row;
+    }
+}
+
+// The hit under each flash, as a listener hears it: the sound above 2 kHz rises over what rings on
+// into the row, and to the level of a stab or louder. A kick or a bass note hardly reaches 2 kHz,
+// and a closed hat alone stays quieter there: a flash row whose crash, snare or stab is gone, or
+// drowned by what rings on into it, falls under one floor or the other.
+TEST(Soundtrack, EveryFlashRowRisesAbove2kHz) {
+    const auto& r = stereoMix();
+    ASSERT_EQ("", r.error);
+    const auto& flashes = flashRowsOfTheShow();
+    ASSERT_FALSE(flashes.empty());
+    std::size_t checked = 0;
+    for (const auto& a : soundtrack::measureAccents(r)) {
+        if (std::find(flashes.begin(), flashes.end(), a.at) == flashes.end()) continue;
+        ++checked;
+        EXPECT_GT(a.highDb, 4.0) << "position " << a.at.position << ", row " << a.at.row;
+        EXPECT_GT(a.highDbfs, -33.0) << "position " << a.at.position << ", row " << a.at.row;
+    }
+    EXPECT_EQ(flashes.size(), checked);
+}
+
+TEST(Soundtrack, NoRowBetweenTheFlashesIsABrighterHitThanTheFlashRowsAroundIt) {
+    const auto& r = stereoMix();
+    ASSERT_EQ("", r.error);
+    for (const auto& o : soundtrack::outshiningRows(soundtrack::measureAccents(r), flashRowsOfTheShow())) {
+        EXPECT_FALSE(o.brighter) << "(" << o.row.at.position << ", " << o.row.at.row << ") outshines the flash at ("
+                                 << o.flash.at.position << ", " << o.flash.at.row << ")";
     }
 }
 
