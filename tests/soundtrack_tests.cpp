@@ -1,9 +1,12 @@
 // The committed soundtrack, vartelio.s3m: the generator remakes it byte for byte; its header and
 // instruments are what the kit accepts; it plays every row of positions 0..26 once, in order, at
-// the stated pace, then wraps; every row the show flashes on has a hit; the mix never clips.
+// the stated pace, then wraps; the score's flash rows are the rows the show flashes on, and every
+// one of them has a hit that rises above 2 kHz, brighter than the rows around it; the mix never
+// clips.
 #include "tools/soundtrack/instruments.h"
 #include "tools/soundtrack/render.h"
 #include "tools/soundtrack/score.h"
+#include "tools/soundtrack/show_flashes.h"
 
 #include <gtest/gtest.h>
 #include <xmp.h>
@@ -31,31 +34,14 @@ std::uint32_t read32(const std::vector<std::uint8_t>& b, std::size_t at) {
     return read16(b, at) | (static_cast<std::uint32_t>(read16(b, at + 2)) << 16);
 }
 
-// The show's flash rows, written out here as the timeline gives them, independent of the score.
-std::vector<soundtrack::SongRow> showFlashRows() {
-    struct Rule {
-        std::vector<int> positions;
-        std::vector<int> rows;
-    };
-    const Rule rules[] = {
-        {{1, 2, 3, 4, 15, 26}, {0}},
-        {{3}, {48, 60}},
-        {{14}, {32}},
-        {{5, 8}, {4, 12}},
-        {{6, 9}, {4, 12, 48, 56, 60}},
-        {{7}, {0}},
-        {{10, 12}, {0, 24, 32, 60}},
-        {{11}, {0, 24, 32, 56, 60}},
-        {{13}, {0, 24}},
-        {{16, 18, 19, 20, 21, 22, 23, 24, 25}, {0, 8, 16, 24, 32, 40, 48, 56}},
-        {{17}, {0, 8, 16, 24, 32, 40, 48, 50, 54, 56, 60}},
-    };
-    std::vector<soundtrack::SongRow> rows;
-    for (const Rule& r : rules) {
-        for (const int p : r.positions) {
-            for (const int row : r.rows) rows.push_back({p, row});
-        }
-    }
+// The rows the show flashes on with the committed module, found by running the show itself.
+const std::vector<soundtrack::SongRow>& flashRowsOfTheShow() {
+    static const std::vector<soundtrack::SongRow> rows = [] {
+        std::string error;
+        auto found = soundtrack::showFlashRows(std::string(VARTELIO_SOURCE_DIR) + "/vartelio.s3m", error);
+        EXPECT_EQ("", error);
+        return found;
+    }();
     return rows;
 }
 
@@ -139,6 +125,10 @@ TEST(Soundtrack, PlaysEveryRowOfEveryPositionOnceInOrderThenWrapsToTheStart) {
     EXPECT_EQ(expected, starts);
 }
 
+TEST(Soundtrack, TheScoreWritesItsAccentsOnTheRowsTheShowFlashesOn) {
+    EXPECT_EQ(flashRowsOfTheShow(), soundtrack::flashRows());
+}
+
 TEST(Soundtrack, EveryFlashRowHasAHit) {
     Player p;
     ASSERT_EQ(0, p.loaded);
@@ -147,7 +137,7 @@ TEST(Soundtrack, EveryFlashRowHasAHit) {
     const xmp_module* mod = info.mod;
     const int hits[] = {soundtrack::Kick, soundtrack::Snare, soundtrack::Crash, soundtrack::StabMinor,
                         soundtrack::StabMajor};
-    const auto flashes = showFlashRows();
+    const auto& flashes = flashRowsOfTheShow();
     EXPECT_EQ(122u, flashes.size());
     for (const auto& f : flashes) {
         const xmp_pattern* pattern = mod->xxp[mod->xxo[f.position]];
@@ -212,8 +202,36 @@ TEST(Soundtrack, MixPeaksBelowFullScaleInStereoAndMono) {
 TEST(Soundtrack, EveryFlashIsHeardAsAnOnset) {
     const auto& r = stereoMix();
     ASSERT_EQ("", r.error);
-    for (const auto& f : showFlashRows()) {
+    for (const auto& f : flashRowsOfTheShow()) {
         EXPECT_GT(soundtrack::onsetRiseDb(r, f), 3.0) << "position " << f.position << ", row " << f.row;
+    }
+}
+
+// The hit under each flash, as a listener hears it: the sound above 2 kHz rises over what rings on
+// into the row, and to the level of a stab or louder. A kick or a bass note hardly reaches 2 kHz,
+// and a closed hat alone stays quieter there: a flash row whose crash, snare or stab is gone, or
+// drowned by what rings on into it, falls under one floor or the other.
+TEST(Soundtrack, EveryFlashRowRisesAbove2kHz) {
+    const auto& r = stereoMix();
+    ASSERT_EQ("", r.error);
+    const auto& flashes = flashRowsOfTheShow();
+    ASSERT_FALSE(flashes.empty());
+    std::size_t checked = 0;
+    for (const auto& a : soundtrack::measureAccents(r)) {
+        if (std::find(flashes.begin(), flashes.end(), a.at) == flashes.end()) continue;
+        ++checked;
+        EXPECT_GT(a.highDb, 4.0) << "position " << a.at.position << ", row " << a.at.row;
+        EXPECT_GT(a.highDbfs, -33.0) << "position " << a.at.position << ", row " << a.at.row;
+    }
+    EXPECT_EQ(flashes.size(), checked);
+}
+
+TEST(Soundtrack, NoRowBetweenTheFlashesIsABrighterHitThanTheFlashRowsAroundIt) {
+    const auto& r = stereoMix();
+    ASSERT_EQ("", r.error);
+    for (const auto& o : soundtrack::outshiningRows(soundtrack::measureAccents(r), flashRowsOfTheShow())) {
+        EXPECT_FALSE(o.brighter) << "(" << o.row.at.position << ", " << o.row.at.row << ") outshines the flash at ("
+                                 << o.flash.at.position << ", " << o.flash.at.row << ")";
     }
 }
 

@@ -160,12 +160,15 @@ s3m::Instrument crash() {
     return oneShot("crash", s, MiddleC);
 }
 
-// A noise sweep for build-ups: a resonant band-pass rising from 300 Hz to 6 kHz.
+// A noise sweep for build-ups: a resonant band-pass rising from 300 Hz to 6 kHz, 18 rows of the
+// main pace long. It swells to its brightest and then falls away over its last fifth of a second,
+// so the hit it leads to lands on a clean edge.
 s3m::Instrument riser() {
-    Signal s(samplesFor(2.2));
+    Signal s(samplesFor(2.16));
     Noise noise{0x515Eu};
     double low = 0, band = 0;
     const double length = static_cast<double>(s.size()) / Rate;
+    constexpr double FallSeconds = 0.2;
     for (std::size_t i = 0; i < s.size(); ++i) {
         const double t = timeOf(i);
         const double x = t / length;
@@ -174,9 +177,10 @@ s3m::Instrument riser() {
         const double high = noise.next() - low - q * band;
         band += f * high;
         low += f * band;
-        s[i] = band * (0.15 + 0.85 * x * x);
+        const double fall = std::clamp((length - t) / FallSeconds, 0.0, 1.0);
+        s[i] = band * (0.15 + 0.85 * x * x) * fall * fall;
     }
-    softenEnds(s, 0.01, 0.01);
+    softenEnds(s, 0.01, 0.0);
     return oneShot("riser", s, MiddleC);
 }
 
@@ -240,16 +244,30 @@ s3m::Instrument pad(const char* name, const Chord& chord, std::uint32_t seed) {
     return looped(name, s, attack, root);
 }
 
-// Stabs: a bright chord whose filter snaps shut, the classic rave hit.
+// Stabs: a bright chord whose filter snaps shut, the classic rave hit, doubled an octave up and
+// struck with a 30 ms burst of noise above 2.5 kHz, so that it cuts through the mix as an
+// orchestral hit does.
 s3m::Instrument stab(const char* name, const Chord& chord) {
     Signal s(samplesFor(0.6), 0.0);
     for (const int note : chord) {
         for (const double cents : {-6.0, 6.0}) {
-            addSaw(s, MiddleC * semitones(note + cents / 100.0), 1.0, 0.3 * note,
-                   [](double t) { return 500.0 + 5000.0 * std::exp(-t / 0.08); });
+            for (const int octave : {0, 12}) {
+                addSaw(s, MiddleC * semitones(note + octave + cents / 100.0), octave ? 0.5 : 1.0, 0.3 * note,
+                       [](double t) { return 500.0 + 9000.0 * std::exp(-t / 0.06); });
+            }
         }
     }
-    for (std::size_t i = 0; i < s.size(); ++i) s[i] *= std::exp(-timeOf(i) / 0.22);
+    double power = 0;
+    for (const double v : s) power += v * v;
+    const double strike = 6.0 * std::sqrt(power / static_cast<double>(s.size()));  // against the chord's level
+    Noise noise{0x57AB5u};
+    double low = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const double t = timeOf(i);
+        const double n = noise.next();
+        low += onePole(2500) * (n - low);
+        s[i] = s[i] * std::exp(-t / 0.22) + strike * (n - low) * std::exp(-t / 0.03);
+    }
     softenEnds(s, 0.001, 0.05);
     return oneShot(name, s, MiddleC);
 }

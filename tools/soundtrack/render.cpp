@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 namespace soundtrack {
 
@@ -109,6 +110,103 @@ double onsetRiseDb(const Rendering& r, const SongRow& row) {
         return std::max(rise(after.low, before.low), rise(after.high, before.high));
     }
     return 0;
+}
+
+namespace {
+
+// Running sums of squares, so that the power of any stretch is one subtraction.
+struct EnergySums {
+    std::vector<double> sums{0.0};
+    void add(double v) { sums.push_back(sums.back() + v * v); }
+    double power(std::size_t from, std::size_t to) const {
+        to = std::min(to, sums.size() - 1);
+        return from < to ? (sums[to] - sums[from]) / static_cast<double>(to - from) : 0.0;
+    }
+};
+
+// One section of a Butterworth high-pass (the audio cookbook's biquad), direct form I.
+struct HighPass {
+    double b0, b1, b2, a1, a2;
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    HighPass(double hz, double q, int rate) {
+        const double w = 2.0 * 3.14159265358979 * hz / rate;
+        const double alpha = std::sin(w) / (2.0 * q);
+        const double a0 = 1.0 + alpha;
+        b0 = (1.0 + std::cos(w)) / 2.0 / a0;
+        b1 = -(1.0 + std::cos(w)) / a0;
+        b2 = b0;
+        a1 = -2.0 * std::cos(w) / a0;
+        a2 = (1.0 - alpha) / a0;
+    }
+    double operator()(double x) {
+        const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        return y;
+    }
+};
+
+}  // namespace
+
+std::vector<Accent> measureAccents(const Rendering& r) {
+    const auto ch = static_cast<std::size_t>(r.channels);
+    const std::size_t frames = ch ? r.samples.size() / ch : 0;
+    // Fourth order: 24 dB an octave, so a kick's 100 Hz body lies some 100 dB down.
+    HighPass first(HighBandHz, 0.54119610, r.rate), second(HighBandHz, 1.30656296, r.rate);
+    EnergySums whole, high;
+    for (std::size_t f = 0; f < frames; ++f) {
+        double mono = 0;
+        for (std::size_t c = 0; c < ch; ++c) mono += r.samples[f * ch + c];
+        mono /= static_cast<double>(ch);
+        whole.add(mono);
+        high.add(second(first(mono)));
+    }
+    const auto window = static_cast<std::size_t>(r.rate / 40);
+    auto rise = [&](const EnergySums& e, std::size_t at) {
+        const double before = e.power(at >= window ? at - window : 0, at), after = e.power(at, at + window);
+        return 10.0 * std::log10(std::max(after, 1.0) / std::max(before, 1.0));
+    };
+    std::vector<Accent> out;
+    for (const RowStart& s : r.rows) {
+        const double level = toDb(std::sqrt(high.power(s.frame, s.frame + window)) / 32768.0);
+        out.push_back({s.at, rise(whole, s.frame), rise(high, s.frame), level});
+    }
+    return out;
+}
+
+std::vector<Outshining> outshiningRows(const std::vector<Accent>& accents, const std::vector<SongRow>& flashes) {
+    constexpr std::size_t Bar = 16;
+    std::vector<bool> flash(accents.size());
+    for (std::size_t i = 0; i < accents.size(); ++i) {
+        flash[i] = std::find(flashes.begin(), flashes.end(), accents[i].at) != flashes.end();
+    }
+    std::vector<Outshining> out;
+    for (std::size_t i = 0; i < accents.size(); ++i) {
+        if (flash[i]) continue;
+        const Accent& row = accents[i];
+        std::optional<Outshining> found;
+        auto against = [&](std::size_t j) {
+            const Accent& f = accents[j];
+            if (row.highDb <= f.highDb) return;
+            if (!found || f.highDbfs < found->flash.highDbfs) found = Outshining{row, f, row.highDbfs >= f.highDbfs};
+        };
+        for (std::size_t j = i; j-- > 0 && i - j <= Bar;) {
+            if (flash[j]) {
+                against(j);
+                break;
+            }
+        }
+        for (std::size_t j = i + 1; j < accents.size() && j - i <= Bar; ++j) {
+            if (flash[j]) {
+                against(j);
+                break;
+            }
+        }
+        if (found) out.push_back(*found);
+    }
+    return out;
 }
 
 std::vector<std::uint8_t> toWav(const Rendering& r) {

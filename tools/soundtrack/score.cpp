@@ -6,6 +6,7 @@
 
 #include "instruments.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -31,7 +32,7 @@ enum Channel : int { KickCh, SnareCh, HatCh, BassCh, PadCh, StabCh, LeadCh, FxCh
 constexpr std::array<std::uint8_t, Channels> Pans = {7, 8, 10, 7, 4, 11, 6, 9};
 
 constexpr std::uint8_t BassVolume = 34;
-constexpr std::uint8_t StabVolume = 40;
+constexpr std::uint8_t StabVolume = 48;
 constexpr std::uint8_t SoftStabVolume = 24;
 constexpr std::uint8_t ArpVolume = 20;
 constexpr std::uint8_t LeadVolume = 28;
@@ -99,21 +100,37 @@ struct PatternScore {
     TempoMark tempo[6] = {};
 };
 
-// Drum lines.
+// Drum lines. Every row the show flashes on carries a bright hit, most often two of a crash, a
+// snare and a stab, and what lies between the flashes stays below it: open hats ring for a beat,
+// so none lands just before a flash row, where its tail would blunt the hit, and rolls and fills
+// stop a row or two short of the hit they lead to.
 constexpr const char* FourOnTheFloor = "K...K...K...K...";
-// Broken beat of the portrait pairs; the second and fourth bars land on the pair's exit.
-constexpr const char* BrokenKick = "K.....K...K.....|K.....K.K.......|K.....K...K.....|K.....K.K.......";
-constexpr const char* HalfBarKick = "K.......K.......";
 constexpr const char* Backbeat = "....S.......S...";
 constexpr const char* HouseHats = "x.o.x.o.x.o.x.oX";
-constexpr const char* BrokenHats = "x.xXx.xox.xXx.xO";
+// The first bar of positions 5 to 9 flashes on its two snares: a soft crash and a stab join each,
+// and the open hats come after them.
+constexpr const char* AccentHats = "x...x.o.x...x.o.|x.o.x.o.x.o.x.oX|x.o.x.o.x.o.x.oX|x.o.x.o.x.o.x.oX";
+constexpr const char* AccentCrash = "....c.......c...|";
+constexpr const char* AccentStabs = "....X.......X...|";
 // The end of the phrases in positions 6 and 9: the band stops on three hits.
 constexpr const char* StopKick = "K...K...K...K...|K...K...K...K...|K...K...K...K...|K.......K.......";
 constexpr const char* StopSnare = "....S.......S...|....S.......S...|....S.......S...|............S...";
-constexpr const char* StopHats = "x.o.x.o.x.o.x.oX|x.o.x.o.x.o.x.oX|x.o.x.o.x.o.x.oX|";
+constexpr const char* StopHats = "x...x.o.x...x.o.|x.o.x.o.x.o.x.oX|x.o.x.o.x.o.x...|";
+constexpr const char* StopCrash = "....c.......c...|................|................|C...............";
 constexpr const char* StopBass = "1.18.1.81.18.5.7|1.18.1.81.18.5.7|1.18.1.81.18.5.7|1.......1...1...";
-constexpr const char* AccentStabs = "....X.......X...|";  // on the first two snares
 constexpr const char* AccentStopStabs = "....X.......X...|................|................|X.......X...X...";
+// Broken beat of the portrait pairs; the second and fourth bars land on the pair's exit, the
+// fourth with a lighter second beat before it.
+constexpr const char* BrokenKick = "K.....K...K.....|K.....K.K.......|K.....K...K.....|K.....K.K...K...";
+constexpr const char* PairSnare = "....S.......S...|....S.......S...|....S.......S...|....s.......S...";
+constexpr const char* BrokenHats = "x.xXx.xox.xXx.xO|x.xXx.x.x.xXx.x.|x.xXx.xox.xXx.xo|x.xXx.x.x.x.x.x.";
+constexpr const char* HalfBarKick = "K.......K.......";
+// The colour portraits change, and the screen flashes, on beats one and three: a cymbal and a stab
+// open each bar and the snare moves to beat three (half time).
+constexpr const char* HalfTimeSnare = "........S.......";
+constexpr const char* HalfTimeHats = "x.o.x.x.x.o.x.x.";
+constexpr const char* BarCrashes = "C...............|c...............|c...............|c...............";
+constexpr const char* BarStabs = "X...............";
 
 // Bass and harmony figures.
 constexpr const char* RollingBass = "1.18.1.81.18.5.7";
@@ -128,8 +145,9 @@ constexpr const char* HookA = "E5:2 A5:4 C6:2 E6:4 D6:2 C6:2 | C6:4 A5:2 F5:2 A5
                               "E6:6 D6:2 C6:2 G5:2 E5:4 | D5:2 G5:4 B5:2 D6:6 -:2";
 constexpr const char* HookB = "E5:2 A5:4 C6:2 E6:4 G6:2 E6:2 | F6:6 E6:2 C6:4 A5:4 |"
                               "G5:4 C6:2 E6:2 G6:4 E6:4 | D6:8 B5:4 G5:4";
+// The hook as the band stops: the melody breathes before the first stop hit and the next part.
 constexpr const char* HookBStop = "E5:2 A5:4 C6:2 E6:4 G6:2 E6:2 | F6:6 E6:2 C6:4 A5:4 |"
-                                  "G5:4 C6:2 E6:2 G6:4 E6:4 | G5:2 -:6 B5:2 -:2 D6:4";
+                                  "G5:4 C6:2 E6:2 G6:4 E6:3 -:1 | G5:2 -:6 B5:2 -:2 D6:3 -:1";
 constexpr const char* RiseA = "A5:4 C6:4 F6:4 E6:2 C6:2 | D6:4 B5:4 G5:4 B5:2 D6:2 |"
                               "E6:6 G6:2 E6:4 B5:4 | C6:4 A5:4 E5:4 A5:4";
 constexpr const char* RiseB = "A5:4 C6:4 F6:4 A6:2 G6:2 | G6:4 F6:2 D6:2 B5:4 D6:4 |"
@@ -165,9 +183,9 @@ const PatternScore Song[SongLength] = {
     {.scene = "fourth title card, the caption from row 48, black from row 60",
      .chords = {"Dm", "F", "G", "E"},
      .kick = "K...............|................|K.......K.......|K...........K...",
-     .snare = "................|................|2.2.3.3.4.4.5555|............S.99",
-     .hats = "..x...x...x...x.|..x...x...x...x.|x.x.x.x.x.x.x.x.|",
-     .fx = "C...............|................|R...............|C...........C...",
+     .snare = "................|................|2.2.3.3.4.4.555.|............S9..",
+     .hats = "..x...x...x...x.|..x...x...x...x.|x.x.x.x.x.x.x...|",
+     .fx = "C...............|................|R...............|C...............",
      .bass = "1---------------|1---------------|1-------1-------|1-----------1...",
      .pad = "P...............|P...............|P...............|P...........^...",
      .stabs = "................|................|................|X...........X...",
@@ -181,12 +199,14 @@ const PatternScore Song[SongLength] = {
      .fx = "C",
      .bass = RollingBass,
      .pad = ChordABar,
+     .stabs = "X",
      .tempo = {{0, MainTempo}}},
     {.scene = "portraits, flashes on the first two snares",
      .chords = Home,
      .kick = FourOnTheFloor,
      .snare = Backbeat,
-     .hats = HouseHats,
+     .hats = AccentHats,
+     .fx = AccentCrash,
      .bass = RollingBass,
      .pad = ChordABar,
      .stabs = AccentStabs},
@@ -195,6 +215,7 @@ const PatternScore Song[SongLength] = {
      .kick = StopKick,
      .snare = StopSnare,
      .hats = StopHats,
+     .fx = StopCrash,
      .bass = StopBass,
      .pad = ChordABar,
      .stabs = AccentStopStabs},
@@ -211,7 +232,8 @@ const PatternScore Song[SongLength] = {
      .chords = Home,
      .kick = FourOnTheFloor,
      .snare = Backbeat,
-     .hats = HouseHats,
+     .hats = AccentHats,
+     .fx = AccentCrash,
      .bass = RollingBass,
      .pad = ChordABar,
      .stabs = AccentStabs,
@@ -221,6 +243,7 @@ const PatternScore Song[SongLength] = {
      .kick = StopKick,
      .snare = StopSnare,
      .hats = StopHats,
+     .fx = StopCrash,
      .bass = StopBass,
      .pad = ChordABar,
      .stabs = AccentStopStabs,
@@ -228,39 +251,39 @@ const PatternScore Song[SongLength] = {
     {.scene = "portrait pairs: in at 0 and 32, out at 24 and 60",
      .chords = Minor4,
      .kick = BrokenKick,
-     .snare = Backbeat,
+     .snare = PairSnare,
      .hats = BrokenHats,
-     .fx = "C...............|................|c...............|",
+     .fx = "C...............|........c.......|C...............|",
      .bass = BrokenBass,
      .pad = ChordABar,
-     .stabs = "................|........X.......|................|............X...",
+     .stabs = "................|........X.......|X...............|............X...",
      .arp = ArpRun},
     {.scene = "portrait pairs: in at 0 and 32, out at 24, 56 and 60",
      .chords = {"Dm", "Am", "F", "G"},
      .kick = BrokenKick,
-     .snare = Backbeat,
+     .snare = PairSnare,
      .hats = BrokenHats,
-     .fx = "C...............|................|c...............|",
+     .fx = "C...............|........c.......|C...............|",
      .bass = BrokenBass,
      .pad = ChordABar,
-     .stabs = "................|........X.......|................|........X...X...",
+     .stabs = "................|........X.......|X...............|........X...X...",
      .arp = ArpRun},
     {.scene = "portrait pairs: in at 0 and 32, out at 24 and 60",
      .chords = Minor4,
      .kick = BrokenKick,
-     .snare = Backbeat,
+     .snare = PairSnare,
      .hats = BrokenHats,
-     .fx = "C...............|................|c...............|",
+     .fx = "C...............|........c.......|C...............|",
      .bass = BrokenBass,
      .pad = ChordABar,
-     .stabs = "................|........X.......|................|............X...",
+     .stabs = "................|........X.......|X...............|............X...",
      .arp = ArpRun},
     {.scene = "the last pair, then portraits with emblems from row 48",
      .chords = Minor4,
      .kick = "K.....K...K.....|K.....K.K.......|K...K...K...K...|K...K...K...K...",
      .snare = "....S.......S...|....S.......S...|....S.......S...|....S.......S.s.",
-     .hats = "x.xXx.xox.xXx.xO|x.xXx.xox.xXx.xO|xxxXxxxXxxxXxxxX|xxxXxxxXxxxXxxxX",
-     .fx = "C",
+     .hats = "x.xXx.xox.xXx.xO|x.xXx.x.x.xXx.xO|xxxXxxxXxxxXxxxX|xxxXxxxXxxxXxxxX",
+     .fx = "C...............|........c.......|",
      .bass = "1..1..1.8..8.5..|1..1..1.8..8.5..|1.1.1.1.1.1.1.1.|1.1.1.1.1.1.1.1.",
      .pad = ChordABar,
      .stabs = "................|........X.......|",
@@ -268,9 +291,9 @@ const PatternScore Song[SongLength] = {
     {.scene = "emblems build up; the colour portraits from row 32",
      .chords = {"Dm", "E", "F", "G"},
      .kick = "K...K...K...K...|K...K...K.K.KKKK|K...............|",
-     .snare = "2.2.2.2.3.3.3.3.|4444555566667788|",
+     .snare = "2.2.2.2.3.3.3.3.|444455556666777.|",
      .hats = "xxxxxxxxxxxxxxxx|xxxxxxxxxxxxxxxx|",
-     .fx = ".............R..|................|C...............|",
+     .fx = "..............R.|................|C...............|",
      .bass = "1.1.1.1.1.1.1.1.|1.1.1.1.1.1.1.1.|1---------------|1---------------",
      .pad = "P...............|P...............|P...............|P...............",
      .stabs = "................|................|X...............|",
@@ -280,7 +303,7 @@ const PatternScore Song[SongLength] = {
     {.scene = "the text card",
      .chords = Home,
      .kick = "K",
-     .snare = "................|................|................|........1.2.3.45",
+     .snare = "................|................|................|....1.2.3.4.5...",
      .fx = "C",
      .bass = "1-------------..|1-------------..|1-------------..|1-------------..",
      .pad = ChordABar,
@@ -291,91 +314,104 @@ const PatternScore Song[SongLength] = {
      .chords = Home,
      .kick = HalfBarKick,
      .hats = "..x...x...x...x.|..x...x...x...x.|..x...x...x...x.|xxxxxxxxxxxxxxxx",
-     .fx = "C...............|................|................|R...............",
+     .fx = "C...............|................|..............R.|",
      .bass = PulseBass,
      .pad = ChordABar,
+     .stabs = "X.......X.......",
      .arp = ArpRun,
      .padVolume = 24},
     {.scene = "the caption card, the break",
      .chords = {"Dm", "F", "G", "E"},
      .kick = "K.......K.......|K.......K.......|K.......K.......|K.......K.......",
-     .snare = "....S.......S...|....S.......S...|....S.......S...|............S.99",
-     .hats = "x.o.x.o.x.o.x.oX|x.o.x.o.x.o.x.oX|x.o.x.o.x.o.x.oX|",
+     .snare = "........S.......|........S.......|........S.......|............S.7.",
+     .hats = "x.o.x.x.x.o.x.x.|x.o.x.x.x.o.x.x.|x.o.x.x.x.o.x.x.|",
      .fx = "C",
      .bass = "1.18.1.81.18.5.7|1.18.1.81.18.5.7|1.18.1.81.18.5.7|1.1...1.1...1...",
      .pad = "P---------------|P---------------|P---------------|^",
-     .stabs = "................|................|................|X.X...X.X...X...",
+     .stabs = "X.......X.......|X.......X.......|X.......X.......|X.X...X.X...X...",
      .arp = "1358853113588531|1358853113588531|1358853113588531|"},
     {.scene = "the colour portraits alternate: the hook returns",
      .chords = Home,
      .kick = FourOnTheFloor,
-     .snare = Backbeat,
-     .hats = HouseHats,
-     .fx = "C",
+     .snare = HalfTimeSnare,
+     .hats = HalfTimeHats,
+     .fx = BarCrashes,
      .bass = RollingBass,
      .pad = ChordABar,
+     .stabs = BarStabs,
      .lead = HookA},
     {.scene = "the colour portraits alternate",
      .chords = Home,
      .kick = FourOnTheFloor,
-     .snare = Backbeat,
-     .hats = HouseHats,
+     .snare = HalfTimeSnare,
+     .hats = HalfTimeHats,
+     .fx = BarCrashes,
      .bass = RollingBass,
      .pad = ChordABar,
+     .stabs = BarStabs,
      .lead = HookB},
     {.scene = "the colour portraits alternate: the melody rises",
      .chords = Lift,
      .kick = FourOnTheFloor,
-     .snare = Backbeat,
-     .hats = HouseHats,
-     .fx = "C",
+     .snare = HalfTimeSnare,
+     .hats = HalfTimeHats,
+     .fx = BarCrashes,
      .bass = RollingBass,
      .pad = ChordABar,
+     .stabs = BarStabs,
      .lead = RiseA},
     {.scene = "the colour portraits alternate",
      .chords = Turn,
      .kick = FourOnTheFloor,
-     .snare = "....S.......S...|....S.......S...|....S.......S...|....S...S.S.SSSS",
-     .hats = HouseHats,
+     .snare = "........S.......|........S.......|........S.......|........S...3.4.",
+     .hats = HalfTimeHats,
+     .fx = BarCrashes,
      .bass = RollingBass,
      .pad = ChordABar,
+     .stabs = BarStabs,
      .lead = RiseB},
     {.scene = "the colour portraits alternate: the hook over arpeggios",
      .chords = Home,
      .kick = FourOnTheFloor,
-     .snare = Backbeat,
-     .hats = HouseHats,
-     .fx = "C",
+     .snare = HalfTimeSnare,
+     .hats = HalfTimeHats,
+     .fx = BarCrashes,
      .bass = RollingBass,
      .pad = ChordABar,
+     .stabs = BarStabs,
      .arp = ArpRun,
      .lead = HookA},
     {.scene = "the colour portraits alternate",
      .chords = Home,
      .kick = FourOnTheFloor,
-     .snare = Backbeat,
-     .hats = HouseHats,
+     .snare = HalfTimeSnare,
+     .hats = HalfTimeHats,
+     .fx = BarCrashes,
      .bass = RollingBass,
      .pad = ChordABar,
+     .stabs = BarStabs,
      .arp = ArpRun,
      .lead = HookB},
     {.scene = "the portrait pair swaps sides",
      .chords = Lift,
      .kick = FourOnTheFloor,
-     .snare = Backbeat,
-     .hats = HouseHats,
-     .fx = "C",
+     .snare = HalfTimeSnare,
+     .hats = HalfTimeHats,
+     .fx = BarCrashes,
      .bass = RollingBass,
      .pad = ChordABar,
+     .stabs = BarStabs,
      .arp = ArpRun,
      .lead = RiseA},
     {.scene = "the portrait pair swaps sides",
      .chords = Turn,
      .kick = FourOnTheFloor,
-     .snare = "....S.......S...|....S.......S...|....S.......S...|....S...S.S.SSSS",
-     .hats = HouseHats,
+     .snare = "........S.......|........S.......|........S.......|........S...3.4.",
+     .hats = HalfTimeHats,
+     .fx = BarCrashes,
      .bass = RollingBass,
      .pad = ChordABar,
+     .stabs = BarStabs,
      .arp = ArpRun,
      .lead = RiseB},
     {.scene = "the closing caption fades to black",
@@ -652,6 +688,9 @@ std::vector<SongRow> flashRows() {
             for (const int r : rule.rows) out.push_back({p, r});
         }
     }
+    std::sort(out.begin(), out.end(), [](const SongRow& a, const SongRow& b) {
+        return a.position != b.position ? a.position < b.position : a.row < b.row;
+    });
     return out;
 }
 

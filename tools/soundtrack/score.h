@@ -20,7 +20,8 @@ struct SongRow {
     bool operator==(const SongRow&) const = default;
 };
 
-// The rows on which the show flashes white; the score puts a hit (drum, stab or crash) on each.
+// The rows on which the show flashes white, in playing order; the score puts a hit (drum, stab or
+// crash) on each, and a bright accent above the rows around it.
 std::vector<SongRow> flashRows();
 
 // True when the cell starts a drum, stab or crash.
