@@ -4,14 +4,11 @@
 // follow it in the same frame take at most three levels off.
 #include "show_flashes.h"
 
-#include "gfx/frame.h"
-#include "gfx/palette.h"
-#include "gfx/random.h"
-#include "platform/clock.h"
-#include "platform/headless.h"
+#include "platform/headless/controls.h"
 #include "show/show.h"
 #include "show/timeline.h"
 #include "sound/config.h"
+#include "sound/devices.h"
 #include "sound/errors.h"
 #include "sound/music.h"
 #include "sound/s3m_check.h"
@@ -25,7 +22,7 @@ namespace soundtrack {
 namespace {
 
 // No Sound (device 4) at 44.1 kHz: the clock runs as with a card, and nothing is mixed for a host.
-constexpr sound::SoundSettings SilentDevice{4, -1, 0xFFFF, 0xFFFF, 0xFFFF, 44100, 0};
+constexpr sound::SoundSettings SilentDevice{sound::NoSound, -1, 0xFFFF, 0xFFFF, 0xFFFF, 44100, 0};
 
 // A screen this bright in every entry is a flash: a picture's own palette always has dark colours.
 constexpr std::uint8_t WhiteLevel = 56;
@@ -36,9 +33,9 @@ struct Watch {
     std::vector<SongRow> rows;
 };
 
-void onFrame(void* user, int, show::FramePhase phase) {
+void onFrame(void* user, int, show::FramePhase phase, sound::SongTime now) {
     if (phase != show::FramePhase::Polled) return;
-    static_cast<Watch*>(user)->polled = {sound::MusicClock.position, sound::MusicClock.row};
+    static_cast<Watch*>(user)->polled = {now.position, now.row};
 }
 
 void onRetrace(void* user, const std::uint8_t*, const std::uint8_t* dac) {
@@ -66,15 +63,9 @@ std::vector<SongRow> showFlashRows(const std::string& modulePath, std::string& e
     }
     Watch watch;
     platform::headless::reset();
-    show::resetTimeline();
-    gfx::resetPalette();
-    sound::resetMusic();
-    sound::setMusicSource(modulePath.c_str(), &SilentDevice);
-    gfx::seedRandom(platform::timeOfDaySeed());
-    gfx::setGraphicsMode();
-    sound::startMusic();
+    show::resetShow();
+    show::startUp({modulePath.c_str(), &SilentDevice, onFrame, &watch});
     platform::headless::setRetraceObserver(onRetrace, &watch);
-    show::setFrameObserver(onFrame, &watch);
     show::runTimeline();
     platform::headless::setRetraceObserver(nullptr, nullptr);
     show::setFrameObserver(nullptr, nullptr);

@@ -13,4 +13,5 @@ add_executable(make-soundtrack ${CMAKE_CURRENT_LIST_DIR}/make_soundtrack.cpp)
 target_link_libraries(make-soundtrack PRIVATE soundtrack)
 
 add_executable(render-soundtrack ${CMAKE_CURRENT_LIST_DIR}/render_soundtrack.cpp)
+vartelio_program(render-soundtrack platform_headless)
 target_link_libraries(render-soundtrack PRIVATE soundtrack_render)
