@@ -115,6 +115,21 @@ const FlowCase FlowCases[] = {
          return m;
      },
      {{0, 0, 0}, {0, 1, 0}, {2, 0, 0}, {2, 1, 0}, {3, 0, 0}, {3, 1, 0}, {0, 0, 1}}},
+    {"B past the end of the list starts the song over, and counts",
+     [] {
+         auto m = fastSong(2, {0, 1});
+         m.patterns[0].at(1, 0) = jump(9);
+         return m;
+     },
+     {{0, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 1, 1}, {0, 0, 2}}},
+    {"B onto a 254 goes on at the next entry that names a pattern",
+     [] {
+         auto m = fastSong(2, {0, 254, 1});
+         m.patterns[0].at(1, 0) = jump(1);
+         m.patterns[1].at(1, 0) = breakTo(0);
+         return m;
+     },
+     {{0, 0, 0}, {0, 1, 0}, {2, 0, 0}, {2, 1, 0}, {0, 0, 1}}},
     {"a break on the last position wraps with one more loop",
      [] {
          auto m = fastSong(2, {0, 1});
@@ -139,12 +154,142 @@ const FlowCase FlowCases[] = {
          return m;
      },
      {{0, 0, 0}, {0, 1, 0}, {0, 2, 0}, {0, 1, 0}, {0, 2, 0}, {0, 1, 0}, {0, 2, 0}, {0, 3, 0}, {0, 0, 1}}},
+    // The pattern loop: one start row and one counter for the whole song, whatever the channel.
+    {"SBx loops to the SB0 of another channel",
+     [] {
+         auto m = fastSong(2, {0, 1});
+         m.patterns[0].at(1, 0) = patternLoop(0);
+         m.patterns[0].at(2, 1) = patternLoop(1);
+         m.patterns[0].at(3, 0) = breakTo(0);
+         m.patterns[1].at(1, 0) = breakTo(0);
+         return m;
+     },
+     {{0, 0, 0}, {0, 1, 0}, {0, 2, 0}, {0, 1, 0}, {0, 2, 0}, {0, 3, 0}, {1, 0, 0}, {1, 1, 0}, {0, 0, 1}, {0, 1, 1}}},
+    {"a new pattern starts its loop at row 0, whatever SB0 an earlier one had",
+     [] {
+         auto m = fastSong(2, {0, 1});
+         m.patterns[0].at(2, 0) = patternLoop(0);
+         m.patterns[0].at(3, 0) = breakTo(0);
+         m.patterns[1].at(1, 0) = patternLoop(1);
+         m.patterns[1].at(2, 0) = breakTo(0);
+         return m;
+     },
+     {{0, 0, 0}, {0, 1, 0}, {0, 2, 0}, {0, 3, 0}, {1, 0, 0}, {1, 1, 0}, {1, 0, 0}, {1, 1, 0}, {1, 2, 0}, {0, 0, 1}}},
+    {"a position re-entered by its own break starts its loop at row 0 again",
+     [] {
+         auto m = fastSong(1, {0});
+         m.patterns[0].at(1, 0) = patternLoop(1);
+         m.patterns[0].at(1, 1) = patternLoop(0);
+         m.patterns[0].at(2, 0) = breakTo(0);
+         return m;
+     },
+     {{0, 0, 0}, {0, 1, 0}, {0, 0, 0}, {0, 1, 0}, {0, 2, 0}, {0, 0, 1}, {0, 1, 1}, {0, 0, 1}, {0, 1, 1}, {0, 2, 1}}},
+    {"after a loop, the next SBx with no SB0 of its own loops from the row after it",
+     [] {
+         auto m = fastSong(1, {0});
+         m.patterns[0].at(1, 0) = patternLoop(0);
+         m.patterns[0].at(2, 0) = patternLoop(1);
+         m.patterns[0].at(4, 1) = patternLoop(1);
+         m.patterns[0].at(5, 0) = breakTo(0);
+         return m;
+     },
+     {{0, 0, 0}, {0, 1, 0}, {0, 2, 0}, {0, 1, 0}, {0, 2, 0}, {0, 3, 0}, {0, 4, 0}, {0, 3, 0}, {0, 4, 0}, {0, 5, 0},
+      {0, 0, 1}}},
+    {"two SBx on a row share the counter: SB2 sets it and SB1 counts it down",
+     [] {
+         auto m = fastSong(1, {0});
+         m.patterns[0].at(1, 0) = patternLoop(0);
+         m.patterns[0].at(2, 0) = patternLoop(2);
+         m.patterns[0].at(2, 1) = patternLoop(1);
+         m.patterns[0].at(3, 0) = breakTo(0);
+         return m;
+     },
+     {{0, 0, 0}, {0, 1, 0}, {0, 2, 0}, {0, 1, 0}, {0, 2, 0}, {0, 3, 0}, {0, 0, 1}}},
+    {"two SBx on a row share the counter: SB1 sets it, SB2 runs it out, again on every pass",
+     [] {
+         auto m = fastSong(1, {0});
+         m.patterns[0].at(1, 0) = patternLoop(0);
+         m.patterns[0].at(2, 0) = patternLoop(1);
+         m.patterns[0].at(2, 1) = patternLoop(2);
+         m.patterns[0].at(3, 0) = breakTo(0);
+         return m;
+     },
+     {{0, 0, 0}, {0, 1, 0}, {0, 2, 0}, {0, 1, 0}, {0, 2, 0}, {0, 1, 0}, {0, 2, 0}, {0, 1, 0}, {0, 2, 0}}},
+    // A loop on the row of a jump or break plays first; the jump or break comes once it is done.
+    {"SBx and C on one row: the loop, then the break",
+     [] {
+         auto m = fastSong(2, {0, 1});
+         m.patterns[0].at(1, 0) = patternLoop(0);
+         m.patterns[0].at(2, 0) = breakTo(0x05);
+         m.patterns[0].at(2, 1) = patternLoop(1);
+         m.patterns[1].at(6, 0) = breakTo(0);
+         return m;
+     },
+     {{0, 0, 0}, {0, 1, 0}, {0, 2, 0}, {0, 1, 0}, {0, 2, 0}, {1, 5, 0}, {1, 6, 0}, {0, 0, 1}}},
+    {"SBx and B forward on one row: the loop, then the jump",
+     [] {
+         auto m = fastSong(3, {0, 1, 2});
+         m.patterns[0].at(1, 0) = patternLoop(0);
+         m.patterns[0].at(2, 0) = jump(2);
+         m.patterns[0].at(2, 1) = patternLoop(1);
+         m.patterns[2].at(1, 0) = breakTo(0);
+         return m;
+     },
+     {{0, 0, 0}, {0, 1, 0}, {0, 2, 0}, {0, 1, 0}, {0, 2, 0}, {2, 0, 0}, {2, 1, 0}, {0, 0, 1}}},
+    {"SBx and B to its own position on one row: the loop, then the jump, which counts",
+     [] {
+         auto m = fastSong(1, {0});
+         m.patterns[0].at(1, 0) = patternLoop(0);
+         m.patterns[0].at(2, 0) = patternLoop(1);
+         m.patterns[0].at(2, 1) = jump(0);
+         return m;
+     },
+     {{0, 0, 0}, {0, 1, 0}, {0, 2, 0}, {0, 1, 0}, {0, 2, 0}, {0, 0, 1}, {0, 1, 1}, {0, 2, 1}, {0, 1, 1}, {0, 2, 1},
+      {0, 0, 2}}},
+    // B and C on one row: the position from B, the row from C, whichever channel comes first.
+    {"C left of B",
+     [] {
+         auto m = fastSong(3, {0, 1, 2});
+         m.patterns[0].at(1, 0) = breakTo(0x05);
+         m.patterns[0].at(1, 1) = jump(2);
+         m.patterns[2].at(6, 0) = breakTo(0);
+         return m;
+     },
+     {{0, 0, 0}, {0, 1, 0}, {2, 5, 0}, {2, 6, 0}, {0, 0, 1}, {0, 1, 1}, {2, 5, 1}}},
+    {"B left of C",
+     [] {
+         auto m = fastSong(3, {0, 1, 2});
+         m.patterns[0].at(1, 0) = jump(2);
+         m.patterns[0].at(1, 1) = breakTo(0x05);
+         m.patterns[2].at(6, 0) = breakTo(0);
+         return m;
+     },
+     {{0, 0, 0}, {0, 1, 0}, {2, 5, 0}, {2, 6, 0}, {0, 0, 1}, {0, 1, 1}, {2, 5, 1}}},
+    // The loop count goes up once a pass, where the song goes back, however the rows repeat.
+    {"a last position that breaks back into an earlier one, played three times round",
+     [] {
+         auto m = fastSong(2, {0, 1});
+         m.patterns[0].at(0, 0) = breakTo(0x62);
+         m.patterns[1].at(63, 0) = breakTo(0x01);
+         return m;
+     },
+     [] {
+         std::vector<Row> rows = {{0, 0, 0}, {1, 62, 0}, {1, 63, 0}};
+         for (int pass = 1; pass <= 3; ++pass) {
+             for (int row = 1; row < 64; ++row) rows.push_back({0, row, pass});
+             for (int row = 0; row < 64; ++row) rows.push_back({1, row, pass});
+         }
+         rows.push_back({0, 1, 4});
+         return rows;
+     }()},
 };
 
 TEST_F(MusicClockTest, OrderListAndJumpsGivePositionsRowsAndLoops) {
     for (const FlowCase& c : FlowCases) {
-        const auto rows = rowsOf(play(c.module(), c.expected.size()));
-        EXPECT_EQ(rows, c.expected) << c.name;
+        const auto notes = play(c.module(), c.expected.size());
+        EXPECT_EQ(rowsOf(notes), c.expected) << c.name;
+        // One tick a row: every row starts one tick after the one before, however the song goes.
+        for (std::size_t i = 0; i < notes.size(); ++i) ASSERT_EQ(notes[i].firstFrame, i * tickFrames(125)) << c.name << ", row start " << i;
     }
 }
 
@@ -320,6 +465,49 @@ TEST_F(MusicClockTest, TheChosenRateAndModeAreWhatThePlayerRendersAndTheHostOpen
     EXPECT_EQ(state.format.bits, 8);
     ASSERT_GT(bytes.size(), 1000u);
     EXPECT_TRUE(std::any_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b < 0x70 || b > 0x90; }));
+}
+
+// The sound follows the song's course, not only the clock: a song of loops, breaks and jumps
+// sounds, sample for sample, as its rows written out one after another in a single pattern.
+TEST_F(MusicClockTest, SongOfLoopsAndJumpsSoundsAsItsRowsWrittenOut) {
+    std::vector<std::uint8_t> bytes;
+    platform::headless::setAudioObserver(
+        [](void* out, const std::uint8_t* frames, std::uint32_t count) {
+            auto& all = *static_cast<std::vector<std::uint8_t>*>(out);
+            all.insert(all.end(), frames, frames + count);
+        },
+        &bytes);
+    auto song = testfiles::songOf(2, {0, 1});
+    song.channels = 3;
+    song.initialSpeed = 2;
+    for (int p = 0; p < 2; ++p)
+        for (int row = 0; row < 8; ++row) song.patterns[p].at(row, 0) = {s3m::note(4 + p, row), 1, std::uint8_t(40 + row), 0, 0};
+    song.patterns[0].at(1, 1) = patternLoop(0);
+    song.patterns[0].at(3, 1) = patternLoop(1);
+    song.patterns[0].at(5, 1) = breakTo(0x03);
+    song.patterns[0].at(5, 2) = jump(1);
+    song.patterns[1].at(4, 1) = breakTo(0x00);
+    const std::vector<Row> course = {{0, 0, 0}, {0, 1, 0}, {0, 2, 0}, {0, 3, 0}, {0, 1, 0}, {0, 2, 0},
+                                     {0, 3, 0}, {0, 4, 0}, {0, 5, 0}, {1, 3, 0}, {1, 4, 0}, {0, 0, 1}};
+    const auto config = testfiles::configBytes(3, 5, 0x220, 5, 1, 11025, 5); // 8-bit mono, 220 frames a tick
+    ASSERT_EQ(rowsOf(play(song, course.size(), config)), course);
+    const std::vector<std::uint8_t> steered = bytes;
+
+    auto written = testfiles::songOf(1, {0});
+    written.channels = 3;
+    written.initialSpeed = 2;
+    for (std::size_t i = 0; i + 1 < course.size(); ++i) {
+        written.patterns[0].rows[i] = song.patterns[std::size_t(course[i].position)].rows[std::size_t(course[i].row)];
+        written.patterns[0].at(int(i), 1) = written.patterns[0].at(int(i), 2) = {};
+    }
+    bytes.clear();
+    play(written, course.size(), config);
+    // The device's first buffer, then two ticks of 220 one-byte frames a row.
+    const std::size_t length = platform::headless::audioState().format.bufferFrames + (course.size() - 1) * 2 * 220;
+    ASSERT_GE(bytes.size(), length);
+    ASSERT_GE(steered.size(), length);
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.begin() + std::ptrdiff_t(length), steered.begin()));
+    EXPECT_TRUE(std::any_of(bytes.begin(), bytes.begin() + std::ptrdiff_t(length), [](std::uint8_t b) { return b != 0x80; }));
 }
 
 } // namespace
