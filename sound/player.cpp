@@ -1,7 +1,7 @@
 // The kit's S3M player over libxmp 4.5. The timer runs one libxmp tick (xmp_play_frame) per tick
 // routine call; a tick whose frame number is 0 starts a row, and the player notes it with the
 // index of its first frame. getInformation answers the last noted row whose first frame has
-// reached the speaker.
+// reached the speaker. The song opens with `speed` silent ticks before its first row.
 //
 // Which row follows which is decided here, by the song's course (song_flow.h), not by libxmp:
 // libxmp 4.5 keeps a pattern loop per channel and orders a row's jumps, breaks and loops otherwise
@@ -77,6 +77,9 @@ bool rowPlayed = false;
 SongPlace heading{};
 // The cell last written to steer libxmp, cleared once its row has been read.
 xmp_event* steeredCell = nullptr;
+// The silent ticks still to give before the first row, and one such tick's samples.
+std::uint16_t silentTicks = 0;
+std::vector<std::uint8_t> silentTick;
 // The tempo last given to the rate setter, and libxmp's record of the tick just played.
 int lastTempo = 0;
 xmp_frame_info frame{};
@@ -249,8 +252,15 @@ std::uint16_t play(Module* module, std::uint16_t, std::uint16_t) {
     // The loop range is always the whole song: it goes on past the end at its first position.
     if (!device || !module) return ErrorInvalidArguments;
     ModuleData* data = module->data;
-    if (xmp_start_player(data->context, device->mixingRate, xmpFormat(device->outputMode)) != 0)
-        return ErrorOutOfMemory;
+    const int format = xmpFormat(device->outputMode);
+    if (xmp_start_player(data->context, device->mixingRate, format) != 0) return ErrorOutOfMemory;
+    // The song's first `speed` ticks, at the header's speed and tempo, come before its first row:
+    // silence, in ticks as long as libxmp's own (whole frames, cut down).
+    xmp_get_frame_info(data->context, &frame);
+    const std::size_t frameBytes = (format & XMP_FORMAT_MONO ? 1u : 2u) * (format & XMP_FORMAT_8BIT ? 1u : 2u);
+    const std::size_t tickFrames = std::size_t(device->mixingRate) * 5 / (2 * std::size_t(frame.bpm > 0 ? frame.bpm : 125));
+    silentTick.assign(tickFrames * frameBytes, format & XMP_FORMAT_UNSIGNED ? 0x80 : 0x00);
+    silentTicks = std::uint16_t(frame.speed);
 
     std::lock_guard<std::mutex> hold(notesLock);
     playing = data;
@@ -321,6 +331,13 @@ void tellTempo() {
 
 std::uint16_t tick(std::uint64_t firstFrame, const std::uint8_t*& samples, std::uint32_t& bytes) {
     if (!playing) return ErrorChannelsNotOpen;
+    if (silentTicks > 0) {
+        --silentTicks;
+        tellTempo();
+        samples = silentTick.data();
+        bytes = std::uint32_t(silentTick.size());
+        return ErrorNone;
+    }
     if (xmp_play_frame(playing->context) != 0) return ErrorChannelsNotOpen;
     xmp_get_frame_info(playing->context, &frame);
     if (frame.frame == 0) noteRowStart(firstFrame);

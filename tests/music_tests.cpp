@@ -54,11 +54,15 @@ protected:
         sound::stopMusic();
         gfx::freeBackBuffer();
         if (noted.size() > count) noted.erase(noted.begin() + std::ptrdiff_t(count), noted.end());
-        // The device ran silent from the kit's start until the module began: count from its first row.
-        const std::uint64_t base = noted.empty() ? 0 : noted.front().firstFrame;
-        for (auto& n : noted) n.firstFrame -= base;
+        // The device ran silent from the kit's start until the module began, and the song's first
+        // ticks are silent: count from its first row.
+        firstRowFrame = noted.empty() ? 0 : noted.front().firstFrame;
+        for (auto& n : noted) n.firstFrame -= firstRowFrame;
         return noted;
     }
+
+    // The frame the last play's first row started at, counted from the device's start.
+    std::uint64_t firstRowFrame = 0;
 
     static std::vector<Row> rowsOf(const std::vector<sound::RowStartNote>& notes) {
         std::vector<Row> rows;
@@ -339,6 +343,39 @@ TEST_F(MusicClockTest, HeaderTempoOf32OrLessPlaysAs125) {
     }
 }
 
+// The song's first row starts once its first `speed` ticks, at the header's speed and tempo, have
+// passed: the clock and the sound both. The device's first buffer is handed before the module
+// starts; 8-bit mono at 11025 Hz, so a frame is a byte and silence is 80h.
+TEST_F(MusicClockTest, FirstRowStartsOnceTheFirstSpeedTicksHavePassed) {
+    std::vector<std::uint8_t> bytes;
+    platform::headless::setAudioObserver(
+        [](void* out, const std::uint8_t* frames, std::uint32_t count) {
+            auto& all = *static_cast<std::vector<std::uint8_t>*>(out);
+            all.insert(all.end(), frames, frames + count);
+        },
+        &bytes);
+    struct Case { std::uint8_t speed, tempo; };
+    for (const Case c : {Case{6, 125}, Case{3, 150}, Case{1, 33}, Case{0, 100}}) {
+        bytes.clear();
+        auto m = testfiles::songOf(1, {0});
+        m.initialSpeed = c.speed;
+        m.initialTempo = c.tempo;
+        m.patterns[0].at(0, 0) = {s3m::note(4, 0), 1, 64, 0, 0};
+        const auto notes = play(m, 2, testfiles::configBytes(3, 5, 0x220, 5, 1, 11025, 5));
+        ASSERT_EQ(notes.size(), 2u);
+        const std::uint64_t speed = c.speed ? c.speed : 6; // a header speed of 0 plays as 6
+        const std::uint64_t tick = 11025 * 5 / (2 * std::uint64_t(c.tempo));
+        const std::uint64_t moduleStart = platform::headless::audioState().format.bufferFrames;
+        EXPECT_EQ(firstRowFrame, moduleStart + speed * tick) << int(c.speed) << "/" << int(c.tempo);
+        EXPECT_EQ(notes[1].firstFrame, speed * tick) << int(c.speed) << "/" << int(c.tempo);
+        ASSERT_GT(bytes.size(), firstRowFrame + tick);
+        EXPECT_TRUE(std::all_of(bytes.begin(), bytes.begin() + std::ptrdiff_t(firstRowFrame), [](std::uint8_t b) { return b == 0x80; }));
+        EXPECT_TRUE(std::any_of(bytes.begin() + std::ptrdiff_t(firstRowFrame), bytes.begin() + std::ptrdiff_t(firstRowFrame + tick),
+                                [](std::uint8_t b) { return b != 0x80; }))
+            << int(c.speed) << "/" << int(c.tempo);
+    }
+}
+
 TEST_F(MusicClockTest, SpeedAndTempoCommandsTakeEffectOnTheirOwnRow) {
     auto m = fastSong(1, {0});
     m.initialSpeed = 3;
@@ -405,9 +442,9 @@ TEST_F(MusicClockTest, PlayerInfoFlagsANewRowOncePerRow) {
         EXPECT_EQ(again->channels, 2);
         gfx::waitRetrace();
     }
-    // 300 frames of 14.27 ms, the first row heard after one 1024-frame buffer, 120 ms a row:
-    // rows 0 to 35.
-    EXPECT_EQ(newRows, 36);
+    // 300 frames of 14.27 ms, the first row heard after one 1024-frame buffer and the song's six
+    // silent ticks (120 ms), 120 ms a row: rows 0 to 34.
+    EXPECT_EQ(newRows, 35);
     sound::stopMusic();
 }
 
@@ -438,9 +475,10 @@ TEST_F(MusicClockTest, NoSoundKeepsTheModulesTempoWithNoOutput) {
     sound::startMusic();
     for (int frame = 0; frame < 701; ++frame) gfx::waitRetrace(); // 10.0 s
     sound::pollMusicClock();
-    // 10 s at 120 ms a row: row 83, that is position 1, row 19.
+    // 10 s, less six silent ticks before the first row, at 120 ms a row: row 82, that is
+    // position 1, row 18.
     EXPECT_EQ(sound::MusicClock.position, 1);
-    EXPECT_EQ(sound::MusicClock.row, 19);
+    EXPECT_EQ(sound::MusicClock.row, 18);
     EXPECT_EQ(platform::headless::audioState().sink, platform::AudioSink::Silent);
     sound::stopMusic();
 }
