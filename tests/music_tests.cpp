@@ -269,6 +269,18 @@ const FlowCase FlowCases[] = {
          return m;
      },
      {{0, 0, 0}, {0, 1, 0}, {2, 5, 0}, {2, 6, 0}, {0, 0, 1}, {0, 1, 1}, {2, 5, 1}}},
+    // libxmp reads an S00 with the parameter its effect memory holds, so after D61 it loops as if
+    // SB1 stood there; the clock follows the rows played, and the course goes on from them.
+    {"an S00 that libxmp plays as a loop",
+     [] {
+         auto m = fastSong(1, {0});
+         m.patterns[0].at(1, 0) = {s3m::NoNote, 0, s3m::NoVolume, s3m::command('D'), 0x61};
+         m.patterns[0].at(3, 0) = {s3m::NoNote, 0, s3m::NoVolume, s3m::command('S'), 0x00};
+         m.patterns[0].at(5, 1) = breakTo(0x02);
+         return m;
+     },
+     {{0, 0, 0}, {0, 1, 0}, {0, 2, 0}, {0, 3, 0}, {0, 0, 0}, {0, 1, 0}, {0, 2, 0}, {0, 3, 0}, {0, 4, 0}, {0, 5, 0},
+      {0, 2, 1}}},
     // The loop count goes up once a pass, where the song goes back, however the rows repeat.
     {"a last position that breaks back into an earlier one, played three times round",
      [] {
