@@ -14,8 +14,6 @@
 #include "setup/screen.h"
 #include "tests/pcx_reference.h"
 
-#include <xmp.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +21,7 @@
 #include <cstring>
 #include <memory>
 #include <span>
+#include <unistd.h>
 #include <vector>
 
 namespace fuzz {
@@ -49,21 +48,42 @@ inline int pcx(const std::uint8_t* data, std::size_t size) {
     return 0;
 }
 
-// The loader's checks on any bytes; what passes them is loaded by the player library from memory
-// and played for 300 ticks.
+// The fuzz targets that read files do so in a folder of their own, entered once.
+inline void enterFuzzFolder() {
+    static const bool inTempDir = [] {
+        char dir[] = "/tmp/vartelio-fuzz-XXXXXX";
+        return mkdtemp(dir) && chdir(dir) == 0;
+    }();
+    if (!inTempDir) std::abort();
+}
+
+inline void writeFuzzFile(const char* name, const std::uint8_t* data, std::size_t size) {
+    std::FILE* file = std::fopen(name, "wb");
+    if (!file || (size && std::fwrite(data, 1, size, file) != size) || std::fclose(file) != 0) std::abort();
+}
+
+// Any bytes as a module, through the kit's S3M player: its loader's checks, its reading of every
+// row's jumps, breaks and loops out of libxmp's patterns, and 600 ticks of play in which it
+// steers libxmp from row to row.
 inline int s3m(const std::uint8_t* data, std::size_t size) {
-    std::vector<std::uint8_t> bytes(data, data + size);
-    if (sound::checkS3m(bytes) != 0) return 0;
-    xmp_context context = xmp_create_context();
-    if (xmp_load_module_from_memory(context, bytes.data(), long(bytes.size())) == 0) {
-        if (xmp_start_player(context, 22050, 0) == 0) {
-            for (int tick = 0; tick < 300 && xmp_play_frame(context) == 0; ++tick) {
-            }
-            xmp_end_player(context);
+    enterFuzzFolder();
+    writeFuzzFile("module.s3m", data, size);
+    sound::Module* module = nullptr;
+    if (sound::S3mPlayer.loadModule("module.s3m", nullptr, nullptr, module) != 0) return 0;
+    sound::SoundDevice device = sound::SoundDeviceTable[4];
+    device.mixingRate = 22050;
+    device.outputMode = sound::ModeStereo | sound::Mode16Bit;
+    if (sound::S3mPlayer.start(&device) == 0) {
+        if (sound::S3mPlayer.playModule(module, 0, 0x7FFF) == 0) {
+            std::uint64_t frames = 0;
+            const std::uint8_t* samples = nullptr;
+            std::uint32_t bytes = 0;
+            for (int tick = 0; tick < 600 && sound::S3mPlayer.tick(frames, samples, bytes) == 0; ++tick) frames += bytes / 4;
+            sound::S3mPlayer.stopModule();
         }
-        xmp_release_module(context);
+        sound::S3mPlayer.stop();
     }
-    xmp_free_context(context);
+    sound::S3mPlayer.freeModule(module);
     return 0;
 }
 
@@ -71,13 +91,8 @@ inline int s3m(const std::uint8_t* data, std::size_t size) {
 // (device choice, refusals, the device's start), a few pulls of its output, and the close.
 inline int config(const std::uint8_t* data, std::size_t size) {
     if (size < 14) return 0; // shorter files end the program with code 29, tested elsewhere
-    static const bool inTempDir = [] {
-        char dir[] = "/tmp/vartelio-fuzz-XXXXXX";
-        return mkdtemp(dir) && chdir(dir) == 0;
-    }();
-    if (!inTempDir) std::abort();
-    std::FILE* file = std::fopen("MIDAS.CFG", "wb");
-    if (!file || std::fwrite(data, 1, 14, file) != 14 || std::fclose(file) != 0) std::abort();
+    enterFuzzFolder();
+    writeFuzzFile("MIDAS.CFG", data, 14);
     platform::headless::reset();
     sound::resetSoundDevices();
     sound::setSoundDefaults();

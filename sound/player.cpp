@@ -1,14 +1,22 @@
 // The kit's S3M player over libxmp 4.5. The timer runs one libxmp tick (xmp_play_frame) per tick
 // routine call; a tick whose frame number is 0 starts a row, and the player notes it on the song
 // clock with the index of its first frame. getInformation answers the row the song clock says is
-// heard now. The loop count is kept here: libxmp misses backward jumps to a position other than
-// the song's start.
+// heard now. The song opens with `speed` silent ticks before its first row.
+//
+// Which row follows which is decided here, by the song's course (song_flow.h), not by libxmp:
+// libxmp 4.5 keeps a pattern loop per channel and orders a row's jumps, breaks and loops otherwise
+// than Scream Tracker 3 does. At load the player takes every jump, break and loop command out of
+// libxmp's patterns; before libxmp reads a row, the player writes into that row's first such
+// cell the jump (second effect slot, read first) and break that lead to the row the course names
+// next, or nothing when that row is the one libxmp plays next anyway. libxmp thus plays the
+// course's rows with its own timing and sound, and the loop count is the course's.
 #include "sound/config.h"
 #include "sound/errors.h"
 #include "sound/files.h"
 #include "sound/kit.h"
 #include "sound/s3m_check.h"
 #include "sound/song_clock.h"
+#include "sound/song_flow.h"
 
 #include <xmp.h>
 
@@ -22,9 +30,21 @@ struct ModuleData {
     std::uint16_t channels = 0;
     std::uint16_t speed = 0; // from the header, as played
     std::uint16_t tempo = 0;
+    xmp_module* library = nullptr; // libxmp's form of the module, whose cells the player steers
+    SongFlow flow;
+    // Per pattern row (pattern * 64 + row): the channel whose cell steers libxmp, NoSteering when
+    // the row has no flow command.
+    std::vector<std::uint8_t> steeringChannel;
 };
 
 namespace {
+
+// libxmp's own effect numbers for the flow commands it reads from an S3M.
+constexpr std::uint8_t LibraryJump = 0x0B;     // B, parameter as stored
+constexpr std::uint8_t LibraryBreak = 0x0D;    // C, parameter as two decimal digits
+constexpr std::uint8_t LibraryExtended = 0x0E; // S, with SBx as 6x
+constexpr std::uint8_t LibraryPatternLoop = 0x6;
+constexpr std::uint8_t NoSteering = 0xFF;
 
 // The module being played and the device it plays on.
 ModuleData* playing = nullptr;
@@ -37,11 +57,18 @@ RateSetter rateSetter = nullptr;
 // Who is told of each row start (tests).
 RowStartObserver rowStartObserver = nullptr;
 
-// Tick side (timer context): the last row start's position, libxmp's loop count there, ours,
-// the tempo last given to the rate setter, and libxmp's frame record.
-int lastPosition = -1;
-int lastLibraryLoops = 0;
-std::uint16_t loopCount = 0;
+// Tick side (timer context).
+// The row started last, and whether one has started since play.
+SongPlace playingRow{};
+bool rowPlayed = false;
+// The row libxmp starts next, as the song's course has it.
+SongPlace heading{};
+// The cell last written to steer libxmp, cleared once its row has been read.
+xmp_event* steeredCell = nullptr;
+// The silent ticks still to give before the first row, and one such tick's samples.
+std::uint16_t silentTicks = 0;
+std::vector<std::uint8_t> silentTick;
+// The tempo last given to the rate setter, and libxmp's record of the tick just played.
 int lastTempo = 0;
 xmp_frame_info frame{};
 
@@ -53,6 +80,55 @@ int xmpFormat(std::uint16_t mode) {
     if (!(mode & ModeStereo)) flags |= XMP_FORMAT_MONO;
     if (!(mode & Mode16Bit)) flags |= XMP_FORMAT_8BIT | XMP_FORMAT_UNSIGNED;
     return flags;
+}
+
+xmp_event* eventAt(const xmp_module& mod, int pattern, int channel, int row) {
+    if (pattern >= mod.pat || channel >= mod.chn) return nullptr;
+    xmp_track* track = mod.xxt[mod.xxp[pattern]->index[channel]];
+    return row < track->rows ? &track->event[row] : nullptr;
+}
+
+// The flow command an effect slot holds, if any.
+bool flowCommandOf(std::uint8_t type, std::uint8_t parameter, FlowCommand& command) {
+    if (type == LibraryJump) {
+        command = {FlowCommand::Jump, parameter};
+    } else if (type == LibraryBreak) {
+        command = {FlowCommand::Break, std::uint8_t((parameter >> 4) * 10 + (parameter & 0x0F))};
+    } else if (type == LibraryExtended && parameter >> 4 == LibraryPatternLoop) {
+        const std::uint8_t times = parameter & 0x0F;
+        command = {times ? FlowCommand::LoopBack : FlowCommand::LoopStart, times};
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Reads every row's flow commands out of libxmp's patterns into the song's course, and takes them
+// out of the patterns, so that libxmp alone never moves the song other than row by row.
+void takeOverFlow(ModuleData& data, xmp_module& mod) {
+    data.flow.orders.assign(mod.xxo, mod.xxo + mod.len);
+    data.flow.patterns = std::uint16_t(mod.pat);
+    data.steeringChannel.assign(std::size_t(mod.pat) * FlowRowsPerPattern, NoSteering);
+    std::vector<FlowCommand> commands;
+    for (int pattern = 0; pattern < mod.pat; ++pattern) {
+        for (int row = 0; row < FlowRowsPerPattern; ++row) {
+            commands.clear();
+            for (int channel = 0; channel < mod.chn; ++channel) {
+                xmp_event* event = eventAt(mod, pattern, channel, row);
+                if (!event) continue;
+                // libxmp reads the second slot first.
+                for (auto [type, parameter] : {std::pair{&event->f2t, &event->f2p}, std::pair{&event->fxt, &event->fxp}}) {
+                    FlowCommand command{};
+                    if (!flowCommandOf(*type, *parameter, command)) continue;
+                    commands.push_back(command);
+                    *type = *parameter = 0;
+                    std::uint8_t& steering = data.steeringChannel[std::size_t(pattern) * FlowRowsPerPattern + std::size_t(row)];
+                    if (steering == NoSteering) steering = std::uint8_t(channel);
+                }
+            }
+            addFlowRow(data.flow, commands);
+        }
+    }
 }
 
 std::uint16_t load(const char* name, SoundDevice*, InstrumentCallback callback, Module*& module) {
@@ -80,6 +156,8 @@ std::uint16_t load(const char* name, SoundDevice*, InstrumentCallback callback, 
     }
     xmp_module_info moduleInfo{};
     xmp_get_module_info(data->context, &moduleInfo);
+    data->library = moduleInfo.mod;
+    takeOverFlow(*data, *moduleInfo.mod);
     data->channels = std::uint16_t(moduleInfo.mod->chn);
     data->speed = std::uint16_t(moduleInfo.mod->spd);
     data->tempo = std::uint16_t(moduleInfo.mod->bpm);
@@ -128,16 +206,51 @@ std::uint16_t stop() {
     return ErrorNone;
 }
 
+// The cell that steers libxmp out of the row at `place`, or none when the row has no flow command.
+xmp_event* steeringCell(const SongPlace& place) {
+    const SongFlow& flow = playing->flow;
+    if (place.position >= flow.orders.size()) return nullptr;
+    const int pattern = flow.orders[place.position];
+    const std::size_t patternRow = std::size_t(pattern) * FlowRowsPerPattern + place.row;
+    if (patternRow >= playing->steeringChannel.size() || playing->steeringChannel[patternRow] == NoSteering)
+        return nullptr;
+    return eventAt(*playing->library, pattern, playing->steeringChannel[patternRow], place.row);
+}
+
+// Clears the cell written last (its row has been read), then writes into the cell of `from`'s row
+// what takes libxmp on to `to`: for the row below or the next position nothing, for a break a
+// break, which libxmp takes into the next position as the song does (passing the end of the list
+// as libxmp does); for a loop or a jump, a jump to `to`'s position and a break to its row.
+void steer(const SongPlace& from, const SongPlace& to) {
+    if (steeredCell) steeredCell->fxt = steeredCell->fxp = steeredCell->f2t = steeredCell->f2p = 0;
+    steeredCell = steeringCell(from);
+    if (!steeredCell || to.move == SongMove::NextRow || to.move == SongMove::NextPosition) return;
+    if (to.move != SongMove::Break) {
+        steeredCell->f2t = LibraryJump;
+        steeredCell->f2p = std::uint8_t(to.position);
+    }
+    steeredCell->fxt = LibraryBreak;
+    steeredCell->fxp = std::uint8_t((to.row / 10) << 4 | to.row % 10);
+}
+
 std::uint16_t play(Module* module, std::uint16_t, std::uint16_t) {
-    // The loop range is always the whole song: libxmp goes on past the end at position 0.
+    // The loop range is always the whole song: it goes on past the end at its first position.
     if (!device || !module) return ErrorInvalidArguments;
     ModuleData* data = module->data;
-    if (xmp_start_player(data->context, device->mixingRate, xmpFormat(device->outputMode)) != 0)
-        return ErrorOutOfMemory;
+    const int format = xmpFormat(device->outputMode);
+    if (xmp_start_player(data->context, device->mixingRate, format) != 0) return ErrorOutOfMemory;
+    // The song's first `speed` ticks, at the header's speed and tempo, come before its first row:
+    // silence, in ticks as long as libxmp's own (whole frames, cut down).
+    xmp_get_frame_info(data->context, &frame);
+    const std::size_t frameBytes = (format & XMP_FORMAT_MONO ? 1u : 2u) * (format & XMP_FORMAT_8BIT ? 1u : 2u);
+    const std::size_t tickFrames = std::size_t(device->mixingRate) * 5 / (2 * std::size_t(frame.bpm > 0 ? frame.bpm : 125));
+    silentTick.assign(tickFrames * frameBytes, format & XMP_FORMAT_UNSIGNED ? 0x80 : 0x00);
+    silentTicks = std::uint16_t(frame.speed);
     playing = data;
-    lastPosition = -1;
-    lastLibraryLoops = 0;
-    loopCount = 0;
+    rowPlayed = false;
+    steeredCell = nullptr;
+    heading = songStart(data->flow);
+    steer(heading, nextSongRow(data->flow, heading));
     lastTempo = 0;
     clearRowNotes();
     reportedSequence = 0;
@@ -157,12 +270,22 @@ std::uint16_t stopPlaying() {
 }
 
 void noteRow(std::uint64_t firstFrame) {
-    // A position is entered when it differs from the last, or libxmp went round to the same one
-    // (a jump to itself, a one-position song); going back to it or an earlier one is a loop.
-    const bool entered = frame.pos != lastPosition || frame.loop_count != lastLibraryLoops;
-    if (entered && lastPosition >= 0 && frame.pos <= lastPosition) loopCount = std::uint16_t((loopCount + 1) % 256);
-    lastPosition = frame.pos;
-    lastLibraryLoops = frame.loop_count;
+    SongPlace now = heading;
+    if (frame.pos != now.position || frame.row != now.row) {
+        // libxmp went elsewhere (an S00 its effect memory turns into a loop, say): the clock follows
+        // what is played, and a position entered counts as the course counts it.
+        now = rowPlayed ? playingRow : songStart(playing->flow);
+        if (rowPlayed && frame.pos != now.position) {
+            now.loopStart = 0;
+            if (frame.pos < now.position) now.loopCount = std::uint16_t((now.loopCount + 1) % 256);
+        }
+        now.position = std::uint16_t(frame.pos);
+        now.row = std::uint16_t(frame.row);
+    }
+    playingRow = now;
+    rowPlayed = true;
+    heading = nextSongRow(playing->flow, now);
+    steer(heading, nextSongRow(playing->flow, heading));
 
     RowNote note{};
     note.firstFrame = firstFrame;
@@ -171,7 +294,7 @@ void noteRow(std::uint64_t firstFrame) {
     note.row = std::uint16_t(frame.row);
     note.speed = std::uint16_t(frame.speed);
     note.tempo = std::uint16_t(frame.bpm);
-    note.loopCount = loopCount;
+    note.loopCount = now.loopCount;
     for (std::size_t c = 0; c < MaxChannels && c < playing->channels; ++c) {
         const xmp_channel_info& ch = frame.channel_info[c];
         note.channels[c] = {ch.instrument, ch.note, ch.volume, ch.pan};
@@ -180,15 +303,25 @@ void noteRow(std::uint64_t firstFrame) {
     noteRowStart(note);
 }
 
+void tellTempo() {
+    if (frame.bpm == lastTempo) return;
+    lastTempo = frame.bpm;
+    if (rateSetter) rateSetter(std::uint32_t(frame.bpm) * 2 * 100 / 5);
+}
+
 std::uint16_t tick(std::uint64_t firstFrame, const std::uint8_t*& samples, std::uint32_t& bytes) {
     if (!playing) return ErrorChannelsNotOpen;
+    if (silentTicks > 0) {
+        --silentTicks;
+        tellTempo();
+        samples = silentTick.data();
+        bytes = std::uint32_t(silentTick.size());
+        return ErrorNone;
+    }
     if (xmp_play_frame(playing->context) != 0) return ErrorChannelsNotOpen;
     xmp_get_frame_info(playing->context, &frame);
     if (frame.frame == 0) noteRow(firstFrame);
-    if (frame.bpm != lastTempo) {
-        lastTempo = frame.bpm;
-        if (rateSetter) rateSetter(std::uint32_t(frame.bpm) * 2 * 100 / 5);
-    }
+    tellTempo();
     samples = static_cast<const std::uint8_t*>(frame.buffer);
     bytes = std::uint32_t(frame.buffer_size);
     return ErrorNone;

@@ -54,11 +54,15 @@ protected:
         sound::stopMusic();
         gfx::freeBackBuffer();
         if (noted.size() > count) noted.erase(noted.begin() + std::ptrdiff_t(count), noted.end());
-        // The device ran silent from the kit's start until the module began: count from its first row.
-        const std::uint64_t base = noted.empty() ? 0 : noted.front().firstFrame;
-        for (auto& n : noted) n.firstFrame -= base;
+        // The device ran silent from the kit's start until the module began, and the song's first
+        // ticks are silent: count from its first row.
+        firstRowFrame = noted.empty() ? 0 : noted.front().firstFrame;
+        for (auto& n : noted) n.firstFrame -= firstRowFrame;
         return noted;
     }
+
+    // The frame the last play's first row started at, counted from the device's start.
+    std::uint64_t firstRowFrame = 0;
 
     static std::vector<Row> rowsOf(const std::vector<sound::RowStartNote>& notes) {
         std::vector<Row> rows;
@@ -115,6 +119,21 @@ const FlowCase FlowCases[] = {
          return m;
      },
      {{0, 0, 0}, {0, 1, 0}, {2, 0, 0}, {2, 1, 0}, {3, 0, 0}, {3, 1, 0}, {0, 0, 1}}},
+    {"B past the end of the list starts the song over, and counts",
+     [] {
+         auto m = fastSong(2, {0, 1});
+         m.patterns[0].at(1, 0) = jump(9);
+         return m;
+     },
+     {{0, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 1, 1}, {0, 0, 2}}},
+    {"B onto a 254 goes on at the next entry that names a pattern",
+     [] {
+         auto m = fastSong(2, {0, 254, 1});
+         m.patterns[0].at(1, 0) = jump(1);
+         m.patterns[1].at(1, 0) = breakTo(0);
+         return m;
+     },
+     {{0, 0, 0}, {0, 1, 0}, {2, 0, 0}, {2, 1, 0}, {0, 0, 1}}},
     {"a break on the last position wraps with one more loop",
      [] {
          auto m = fastSong(2, {0, 1});
@@ -139,12 +158,154 @@ const FlowCase FlowCases[] = {
          return m;
      },
      {{0, 0, 0}, {0, 1, 0}, {0, 2, 0}, {0, 1, 0}, {0, 2, 0}, {0, 1, 0}, {0, 2, 0}, {0, 3, 0}, {0, 0, 1}}},
+    // The pattern loop: one start row and one counter for the whole song, whatever the channel.
+    {"SBx loops to the SB0 of another channel",
+     [] {
+         auto m = fastSong(2, {0, 1});
+         m.patterns[0].at(1, 0) = patternLoop(0);
+         m.patterns[0].at(2, 1) = patternLoop(1);
+         m.patterns[0].at(3, 0) = breakTo(0);
+         m.patterns[1].at(1, 0) = breakTo(0);
+         return m;
+     },
+     {{0, 0, 0}, {0, 1, 0}, {0, 2, 0}, {0, 1, 0}, {0, 2, 0}, {0, 3, 0}, {1, 0, 0}, {1, 1, 0}, {0, 0, 1}, {0, 1, 1}}},
+    {"a new pattern starts its loop at row 0, whatever SB0 an earlier one had",
+     [] {
+         auto m = fastSong(2, {0, 1});
+         m.patterns[0].at(2, 0) = patternLoop(0);
+         m.patterns[0].at(3, 0) = breakTo(0);
+         m.patterns[1].at(1, 0) = patternLoop(1);
+         m.patterns[1].at(2, 0) = breakTo(0);
+         return m;
+     },
+     {{0, 0, 0}, {0, 1, 0}, {0, 2, 0}, {0, 3, 0}, {1, 0, 0}, {1, 1, 0}, {1, 0, 0}, {1, 1, 0}, {1, 2, 0}, {0, 0, 1}}},
+    {"a position re-entered by its own break starts its loop at row 0 again",
+     [] {
+         auto m = fastSong(1, {0});
+         m.patterns[0].at(1, 0) = patternLoop(1);
+         m.patterns[0].at(1, 1) = patternLoop(0);
+         m.patterns[0].at(2, 0) = breakTo(0);
+         return m;
+     },
+     {{0, 0, 0}, {0, 1, 0}, {0, 0, 0}, {0, 1, 0}, {0, 2, 0}, {0, 0, 1}, {0, 1, 1}, {0, 0, 1}, {0, 1, 1}, {0, 2, 1}}},
+    {"after a loop, the next SBx with no SB0 of its own loops from the row after it",
+     [] {
+         auto m = fastSong(1, {0});
+         m.patterns[0].at(1, 0) = patternLoop(0);
+         m.patterns[0].at(2, 0) = patternLoop(1);
+         m.patterns[0].at(4, 1) = patternLoop(1);
+         m.patterns[0].at(5, 0) = breakTo(0);
+         return m;
+     },
+     {{0, 0, 0}, {0, 1, 0}, {0, 2, 0}, {0, 1, 0}, {0, 2, 0}, {0, 3, 0}, {0, 4, 0}, {0, 3, 0}, {0, 4, 0}, {0, 5, 0},
+      {0, 0, 1}}},
+    {"two SBx on a row share the counter: SB2 sets it and SB1 counts it down",
+     [] {
+         auto m = fastSong(1, {0});
+         m.patterns[0].at(1, 0) = patternLoop(0);
+         m.patterns[0].at(2, 0) = patternLoop(2);
+         m.patterns[0].at(2, 1) = patternLoop(1);
+         m.patterns[0].at(3, 0) = breakTo(0);
+         return m;
+     },
+     {{0, 0, 0}, {0, 1, 0}, {0, 2, 0}, {0, 1, 0}, {0, 2, 0}, {0, 3, 0}, {0, 0, 1}}},
+    {"two SBx on a row share the counter: SB1 sets it, SB2 runs it out, again on every pass",
+     [] {
+         auto m = fastSong(1, {0});
+         m.patterns[0].at(1, 0) = patternLoop(0);
+         m.patterns[0].at(2, 0) = patternLoop(1);
+         m.patterns[0].at(2, 1) = patternLoop(2);
+         m.patterns[0].at(3, 0) = breakTo(0);
+         return m;
+     },
+     {{0, 0, 0}, {0, 1, 0}, {0, 2, 0}, {0, 1, 0}, {0, 2, 0}, {0, 1, 0}, {0, 2, 0}, {0, 1, 0}, {0, 2, 0}}},
+    // A loop on the row of a jump or break plays first; the jump or break comes once it is done.
+    {"SBx and C on one row: the loop, then the break",
+     [] {
+         auto m = fastSong(2, {0, 1});
+         m.patterns[0].at(1, 0) = patternLoop(0);
+         m.patterns[0].at(2, 0) = breakTo(0x05);
+         m.patterns[0].at(2, 1) = patternLoop(1);
+         m.patterns[1].at(6, 0) = breakTo(0);
+         return m;
+     },
+     {{0, 0, 0}, {0, 1, 0}, {0, 2, 0}, {0, 1, 0}, {0, 2, 0}, {1, 5, 0}, {1, 6, 0}, {0, 0, 1}}},
+    {"SBx and B forward on one row: the loop, then the jump",
+     [] {
+         auto m = fastSong(3, {0, 1, 2});
+         m.patterns[0].at(1, 0) = patternLoop(0);
+         m.patterns[0].at(2, 0) = jump(2);
+         m.patterns[0].at(2, 1) = patternLoop(1);
+         m.patterns[2].at(1, 0) = breakTo(0);
+         return m;
+     },
+     {{0, 0, 0}, {0, 1, 0}, {0, 2, 0}, {0, 1, 0}, {0, 2, 0}, {2, 0, 0}, {2, 1, 0}, {0, 0, 1}}},
+    {"SBx and B to its own position on one row: the loop, then the jump, which counts",
+     [] {
+         auto m = fastSong(1, {0});
+         m.patterns[0].at(1, 0) = patternLoop(0);
+         m.patterns[0].at(2, 0) = patternLoop(1);
+         m.patterns[0].at(2, 1) = jump(0);
+         return m;
+     },
+     {{0, 0, 0}, {0, 1, 0}, {0, 2, 0}, {0, 1, 0}, {0, 2, 0}, {0, 0, 1}, {0, 1, 1}, {0, 2, 1}, {0, 1, 1}, {0, 2, 1},
+      {0, 0, 2}}},
+    // B and C on one row: the position from B, the row from C, whichever channel comes first.
+    {"C left of B",
+     [] {
+         auto m = fastSong(3, {0, 1, 2});
+         m.patterns[0].at(1, 0) = breakTo(0x05);
+         m.patterns[0].at(1, 1) = jump(2);
+         m.patterns[2].at(6, 0) = breakTo(0);
+         return m;
+     },
+     {{0, 0, 0}, {0, 1, 0}, {2, 5, 0}, {2, 6, 0}, {0, 0, 1}, {0, 1, 1}, {2, 5, 1}}},
+    {"B left of C",
+     [] {
+         auto m = fastSong(3, {0, 1, 2});
+         m.patterns[0].at(1, 0) = jump(2);
+         m.patterns[0].at(1, 1) = breakTo(0x05);
+         m.patterns[2].at(6, 0) = breakTo(0);
+         return m;
+     },
+     {{0, 0, 0}, {0, 1, 0}, {2, 5, 0}, {2, 6, 0}, {0, 0, 1}, {0, 1, 1}, {2, 5, 1}}},
+    // libxmp reads an S00 with the parameter its effect memory holds, so after D61 it loops as if
+    // SB1 stood there; the clock follows the rows played, and the course goes on from them.
+    {"an S00 that libxmp plays as a loop",
+     [] {
+         auto m = fastSong(1, {0});
+         m.patterns[0].at(1, 0) = {s3m::NoNote, 0, s3m::NoVolume, s3m::command('D'), 0x61};
+         m.patterns[0].at(3, 0) = {s3m::NoNote, 0, s3m::NoVolume, s3m::command('S'), 0x00};
+         m.patterns[0].at(5, 1) = breakTo(0x02);
+         return m;
+     },
+     {{0, 0, 0}, {0, 1, 0}, {0, 2, 0}, {0, 3, 0}, {0, 0, 0}, {0, 1, 0}, {0, 2, 0}, {0, 3, 0}, {0, 4, 0}, {0, 5, 0},
+      {0, 2, 1}}},
+    // The loop count goes up once a pass, where the song goes back, however the rows repeat.
+    {"a last position that breaks back into an earlier one, played three times round",
+     [] {
+         auto m = fastSong(2, {0, 1});
+         m.patterns[0].at(0, 0) = breakTo(0x62);
+         m.patterns[1].at(63, 0) = breakTo(0x01);
+         return m;
+     },
+     [] {
+         std::vector<Row> rows = {{0, 0, 0}, {1, 62, 0}, {1, 63, 0}};
+         for (int pass = 1; pass <= 3; ++pass) {
+             for (int row = 1; row < 64; ++row) rows.push_back({0, row, pass});
+             for (int row = 0; row < 64; ++row) rows.push_back({1, row, pass});
+         }
+         rows.push_back({0, 1, 4});
+         return rows;
+     }()},
 };
 
 TEST_F(MusicClockTest, OrderListAndJumpsGivePositionsRowsAndLoops) {
     for (const FlowCase& c : FlowCases) {
-        const auto rows = rowsOf(play(c.module(), c.expected.size()));
-        EXPECT_EQ(rows, c.expected) << c.name;
+        const auto notes = play(c.module(), c.expected.size());
+        EXPECT_EQ(rowsOf(notes), c.expected) << c.name;
+        // One tick a row: every row starts one tick after the one before, however the song goes.
+        for (std::size_t i = 0; i < notes.size(); ++i) ASSERT_EQ(notes[i].firstFrame, i * tickFrames(125)) << c.name << ", row start " << i;
     }
 }
 
@@ -191,6 +352,39 @@ TEST_F(MusicClockTest, HeaderTempoOf32OrLessPlaysAs125) {
         ASSERT_EQ(notes.size(), 3u);
         EXPECT_EQ(notes[1].firstFrame, tickFrames(c.played)) << int(c.header);
         EXPECT_EQ(notes[2].firstFrame, 2 * tickFrames(c.played)) << int(c.header);
+    }
+}
+
+// The song's first row starts once its first `speed` ticks, at the header's speed and tempo, have
+// passed: the clock and the sound both. The device's first buffer is handed before the module
+// starts; 8-bit mono at 11025 Hz, so a frame is a byte and silence is 80h.
+TEST_F(MusicClockTest, FirstRowStartsOnceTheFirstSpeedTicksHavePassed) {
+    std::vector<std::uint8_t> bytes;
+    platform::headless::setAudioObserver(
+        [](void* out, const std::uint8_t* frames, std::uint32_t count) {
+            auto& all = *static_cast<std::vector<std::uint8_t>*>(out);
+            all.insert(all.end(), frames, frames + count);
+        },
+        &bytes);
+    struct Case { std::uint8_t speed, tempo; };
+    for (const Case c : {Case{6, 125}, Case{3, 150}, Case{1, 33}, Case{0, 100}}) {
+        bytes.clear();
+        auto m = testfiles::songOf(1, {0});
+        m.initialSpeed = c.speed;
+        m.initialTempo = c.tempo;
+        m.patterns[0].at(0, 0) = {s3m::note(4, 0), 1, 64, 0, 0};
+        const auto notes = play(m, 2, testfiles::configBytes(3, 5, 0x220, 5, 1, 11025, 5));
+        ASSERT_EQ(notes.size(), 2u);
+        const std::uint64_t speed = c.speed ? c.speed : 6; // a header speed of 0 plays as 6
+        const std::uint64_t tick = 11025 * 5 / (2 * std::uint64_t(c.tempo));
+        const std::uint64_t moduleStart = platform::headless::audioState().format.bufferFrames;
+        EXPECT_EQ(firstRowFrame, moduleStart + speed * tick) << int(c.speed) << "/" << int(c.tempo);
+        EXPECT_EQ(notes[1].firstFrame, speed * tick) << int(c.speed) << "/" << int(c.tempo);
+        ASSERT_GT(bytes.size(), firstRowFrame + tick);
+        EXPECT_TRUE(std::all_of(bytes.begin(), bytes.begin() + std::ptrdiff_t(firstRowFrame), [](std::uint8_t b) { return b == 0x80; }));
+        EXPECT_TRUE(std::any_of(bytes.begin() + std::ptrdiff_t(firstRowFrame), bytes.begin() + std::ptrdiff_t(firstRowFrame + tick),
+                                [](std::uint8_t b) { return b != 0x80; }))
+            << int(c.speed) << "/" << int(c.tempo);
     }
 }
 
@@ -260,9 +454,9 @@ TEST_F(MusicClockTest, PlayerInfoFlagsANewRowOncePerRow) {
         EXPECT_EQ(again->channels, 2);
         gfx::waitRetrace();
     }
-    // 300 frames of 14.27 ms, the first row heard after one 1024-frame buffer, 120 ms a row:
-    // rows 0 to 35.
-    EXPECT_EQ(newRows, 36);
+    // 300 frames of 14.27 ms, the first row heard after one 1024-frame buffer and the song's six
+    // silent ticks (120 ms), 120 ms a row: rows 0 to 34.
+    EXPECT_EQ(newRows, 35);
     sound::stopMusic();
 }
 
@@ -293,9 +487,10 @@ TEST_F(MusicClockTest, NoSoundKeepsTheModulesTempoWithNoOutput) {
     sound::startMusic();
     for (int frame = 0; frame < 701; ++frame) gfx::waitRetrace(); // 10.0 s
     sound::pollMusicClock();
-    // 10 s at 120 ms a row: row 83, that is position 1, row 19.
+    // 10 s, less six silent ticks before the first row, at 120 ms a row: row 82, that is
+    // position 1, row 18.
     EXPECT_EQ(sound::MusicClock.position, 1);
-    EXPECT_EQ(sound::MusicClock.row, 19);
+    EXPECT_EQ(sound::MusicClock.row, 18);
     EXPECT_EQ(platform::headless::audioState().sink, platform::AudioSink::Silent);
     sound::stopMusic();
 }
@@ -320,6 +515,49 @@ TEST_F(MusicClockTest, TheChosenRateAndModeAreWhatThePlayerRendersAndTheHostOpen
     EXPECT_EQ(state.format.bits, 8);
     ASSERT_GT(bytes.size(), 1000u);
     EXPECT_TRUE(std::any_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b < 0x70 || b > 0x90; }));
+}
+
+// The sound follows the song's course, not only the clock: a song of loops, breaks and jumps
+// sounds, sample for sample, as its rows written out one after another in a single pattern.
+TEST_F(MusicClockTest, SongOfLoopsAndJumpsSoundsAsItsRowsWrittenOut) {
+    std::vector<std::uint8_t> bytes;
+    platform::headless::setAudioObserver(
+        [](void* out, const std::uint8_t* frames, std::uint32_t count) {
+            auto& all = *static_cast<std::vector<std::uint8_t>*>(out);
+            all.insert(all.end(), frames, frames + count);
+        },
+        &bytes);
+    auto song = testfiles::songOf(2, {0, 1});
+    song.channels = 3;
+    song.initialSpeed = 2;
+    for (int p = 0; p < 2; ++p)
+        for (int row = 0; row < 8; ++row) song.patterns[p].at(row, 0) = {s3m::note(4 + p, row), 1, std::uint8_t(40 + row), 0, 0};
+    song.patterns[0].at(1, 1) = patternLoop(0);
+    song.patterns[0].at(3, 1) = patternLoop(1);
+    song.patterns[0].at(5, 1) = breakTo(0x03);
+    song.patterns[0].at(5, 2) = jump(1);
+    song.patterns[1].at(4, 1) = breakTo(0x00);
+    const std::vector<Row> course = {{0, 0, 0}, {0, 1, 0}, {0, 2, 0}, {0, 3, 0}, {0, 1, 0}, {0, 2, 0},
+                                     {0, 3, 0}, {0, 4, 0}, {0, 5, 0}, {1, 3, 0}, {1, 4, 0}, {0, 0, 1}};
+    const auto config = testfiles::configBytes(3, 5, 0x220, 5, 1, 11025, 5); // 8-bit mono, 220 frames a tick
+    ASSERT_EQ(rowsOf(play(song, course.size(), config)), course);
+    const std::vector<std::uint8_t> steered = bytes;
+
+    auto written = testfiles::songOf(1, {0});
+    written.channels = 3;
+    written.initialSpeed = 2;
+    for (std::size_t i = 0; i + 1 < course.size(); ++i) {
+        written.patterns[0].rows[i] = song.patterns[std::size_t(course[i].position)].rows[std::size_t(course[i].row)];
+        written.patterns[0].at(int(i), 1) = written.patterns[0].at(int(i), 2) = {};
+    }
+    bytes.clear();
+    play(written, course.size(), config);
+    // The device's first buffer, then two ticks of 220 one-byte frames a row.
+    const std::size_t length = platform::headless::audioState().format.bufferFrames + (course.size() - 1) * 2 * 220;
+    ASSERT_GE(bytes.size(), length);
+    ASSERT_GE(steered.size(), length);
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.begin() + std::ptrdiff_t(length), steered.begin()));
+    EXPECT_TRUE(std::any_of(bytes.begin(), bytes.begin() + std::ptrdiff_t(length), [](std::uint8_t b) { return b != 0x80; }));
 }
 
 } // namespace

@@ -49,13 +49,14 @@ TEST_F(SoundtrackThroughTheKit, ReachesTheLastRowOnTimeThenWraps) {
     sound::stopMusic();
     EXPECT_TRUE(inOrder);
     // The score: row (26, 63) starts 10362 ticks after the first row, 215.6745 s, and the song
-    // wraps 10368 ticks after it, 215.8412 s. The player starts the first row on its first tick,
-    // the speaker is one 1024-frame buffer (23.2 ms) behind the mixer, the player's ticks are whole
-    // frames (at tempo 100 that loses half a frame a tick, 17 ms over the intro), and a poll lands
-    // in the first frame at or after each moment (up to 14.3 ms).
+    // wraps 10368 ticks after it, 215.8412 s. The first row starts after the song's first six
+    // ticks at the header's tempo 100 (150 ms), the speaker is one 1024-frame buffer (23.2 ms)
+    // behind the mixer, the player's ticks are whole frames (at tempo 100 that loses half a frame
+    // a tick, 17 ms over the intro), and a poll lands in the first frame at or after each moment
+    // (up to 14.3 ms).
     const double lastRow = double(lastRowNs) / 1e9, wrap = double(wrapNs) / 1e9;
-    EXPECT_NEAR(lastRow, 215.6745 + 0.0232, 0.018 + 0.0143) << lastRow;
-    EXPECT_NEAR(wrap, 215.8412 + 0.0232, 0.018 + 0.0143) << wrap;
+    EXPECT_NEAR(lastRow, 215.6745 + 0.150 + 0.0232, 0.018 + 0.0143) << lastRow;
+    EXPECT_NEAR(wrap, 215.8412 + 0.150 + 0.0232, 0.018 + 0.0143) << wrap;
 }
 
 } // namespace
