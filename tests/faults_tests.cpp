@@ -10,6 +10,8 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,22 +39,36 @@ std::string slurp(const fs::path& path) {
     return {bytes.begin(), bytes.end()};
 }
 
-// Runs the program in `folder` with stdin from /dev/null. After `signalAfter` (if set) it gets
-// `signal`; after 20 s it is killed, which fails the case.
-Outcome runProgram(const fs::path& folder, std::vector<std::string> env, int signal = 0,
-                   std::chrono::milliseconds signalAfter = std::chrono::milliseconds(0)) {
+// How a run differs from the plain one.
+struct RunOptions {
+    int signal = 0; // sent after signalAfter
+    std::chrono::milliseconds signalAfter{0};
+    std::string keys;            // standard input, instead of /dev/null
+    bool outputReaderGone = false; // standard output a pipe whose reader has gone
+    rlim_t fileSizeLimit = RLIM_INFINITY;
+};
+
+// Runs the program in `folder` with stdin from /dev/null, or the given keys. After `signalAfter`
+// (if set) it gets `signal`; after 20 s it is killed, which fails the case.
+Outcome runProgram(const fs::path& folder, std::vector<std::string> env, const RunOptions& options) {
     const fs::path program = fs::path(VARTELIO_BINARY_DIR) / "vartelio";
-    const fs::path out = folder.parent_path() / (folder.filename().string() + ".out");
     const fs::path err = folder.parent_path() / (folder.filename().string() + ".err");
+    const fs::path keys = folder.parent_path() / (folder.filename().string() + ".keys");
+    if (!options.keys.empty()) testfiles::writeBytes(keys, Bytes(options.keys.begin(), options.keys.end()));
+    // Standard output is a pipe (no file-size limit applies to it), read once the program has ended.
+    int outputPipe[2] = {-1, -1};
+    if (pipe(outputPipe) != 0) ADD_FAILURE() << "no pipe";
     const pid_t child = fork();
     if (child == 0) {
         if (chdir(folder.c_str()) != 0) _exit(120);
-        const int in = open("/dev/null", O_RDONLY);
-        const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int in = open(options.keys.empty() ? "/dev/null" : keys.c_str(), O_RDONLY);
         const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        close(outputPipe[0]);
         dup2(in, 0);
-        dup2(o, 1);
+        dup2(outputPipe[1], 1);
         dup2(e, 2);
+        const rlimit fileSize{options.fileSizeLimit, RLIM_INFINITY};
+        if (setrlimit(RLIMIT_FSIZE, &fileSize) != 0) _exit(122);
         std::vector<char*> envp;
         for (auto& v : env) envp.push_back(v.data());
         envp.push_back(nullptr);
@@ -60,6 +76,8 @@ Outcome runProgram(const fs::path& folder, std::vector<std::string> env, int sig
         execve(program.c_str(), argv, envp.data());
         _exit(121);
     }
+    close(outputPipe[1]);
+    if (options.outputReaderGone) close(outputPipe[0]); // gone before the program writes a line
     const auto start = std::chrono::steady_clock::now();
     bool signalled = false;
     int status = 0;
@@ -67,8 +85,8 @@ Outcome runProgram(const fs::path& folder, std::vector<std::string> env, int sig
         const pid_t done = waitpid(child, &status, WNOHANG);
         if (done == child) break;
         const auto elapsed = std::chrono::steady_clock::now() - start;
-        if (signal && !signalled && elapsed >= signalAfter) {
-            kill(child, signal);
+        if (options.signal && !signalled && elapsed >= options.signalAfter) {
+            kill(child, options.signal);
             signalled = true;
         }
         if (elapsed > std::chrono::seconds(20)) {
@@ -82,11 +100,23 @@ Outcome runProgram(const fs::path& folder, std::vector<std::string> env, int sig
     Outcome outcome;
     if (WIFEXITED(status)) outcome.exitCode = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) outcome.deathSignal = WTERMSIG(status);
-    outcome.out = slurp(out);
+    if (!options.outputReaderGone) {
+        char buffer[4096];
+        for (ssize_t n; (n = read(outputPipe[0], buffer, sizeof buffer)) > 0;) outcome.out.append(buffer, std::size_t(n));
+        close(outputPipe[0]);
+    }
     outcome.err = slurp(err);
-    fs::remove(out);
     fs::remove(err);
+    fs::remove(keys);
     return outcome;
+}
+
+Outcome runProgram(const fs::path& folder, std::vector<std::string> env, int signal = 0,
+                   std::chrono::milliseconds signalAfter = std::chrono::milliseconds(0)) {
+    RunOptions options;
+    options.signal = signal;
+    options.signalAfter = signalAfter;
+    return runProgram(folder, std::move(env), options);
 }
 
 // What the program is run with: no display needed, sound into SDL's dummy device, the sanitizer
@@ -132,9 +162,9 @@ Bytes withExtra(Bytes bytes, std::uint8_t extra) {
     return bytes;
 }
 
-// A file that is there, a folder in its place, or nothing.
+// A file that is there, a folder or a FIFO in its place, or nothing.
 struct FileSpec {
-    enum Kind { Absent, Bytes_, Folder } kind;
+    enum Kind { Absent, Bytes_, Folder, Fifo } kind;
     Bytes bytes;
 };
 
@@ -148,6 +178,7 @@ struct FileCase {
 
 void place(const fs::path& path, const FileSpec& spec) {
     if (spec.kind == FileSpec::Folder) fs::create_directory(path);
+    if (spec.kind == FileSpec::Fifo) ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
     if (spec.kind == FileSpec::Bytes_) testfiles::writeBytes(path, spec.bytes);
 }
 
@@ -157,9 +188,12 @@ TEST_F(Faults, BrokenOrOddFilesEndWithTheirLineAndNeverACrash) {
     const Bytes otherFormat = {'R', 'I', 'F', 'F', 0x24, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
     const FileCase cases[] = {
         // A configuration that cannot be read counts as missing: the setup runs, its input (not a
-        // terminal, and empty) ends at once, which is Esc, and the start then finds no file.
+        // terminal, and empty) ends at once, which is Esc, and the start then finds no file it can
+        // open. Only a regular file is read: a FIFO would block the open for ever.
         {"config is a folder", {FileSpec::Folder, {}}, {FileSpec::Bytes_, {}}, true,
-         "Configuration NOT saved\nMIDAS Error: File does not exist\n"},
+         "Configuration NOT saved\nMIDAS Error: Unable to open file\n"},
+        {"config is a FIFO", {FileSpec::Fifo, {}}, {FileSpec::Bytes_, {}}, true,
+         "Configuration NOT saved\nMIDAS Error: Unable to open file\n"},
         {"config is empty", {FileSpec::Bytes_, {}}, {FileSpec::Bytes_, {}}, true,
          "MIDAS Error: Unexpected end of file\n"},
         {"config of 13 bytes", {FileSpec::Bytes_, Bytes(SoundBlaster16.begin(), SoundBlaster16.end() - 1)},
@@ -169,7 +203,9 @@ TEST_F(Faults, BrokenOrOddFilesEndWithTheirLineAndNeverACrash) {
         {"config of device 7", {FileSpec::Bytes_, device7}, {FileSpec::Bytes_, {}}, true,
          "MIDAS Error: Invalid function arguments\n"},
         {"module is a folder", {FileSpec::Bytes_, SoundBlaster16}, {FileSpec::Folder, {}}, false,
-         "MIDAS Error: File does not exist\n"},
+         "MIDAS Error: Unable to open file\n"},
+        {"module is a FIFO", {FileSpec::Bytes_, SoundBlaster16}, {FileSpec::Fifo, {}}, false,
+         "MIDAS Error: Unable to open file\n"},
         {"module is missing", {FileSpec::Bytes_, SoundBlaster16}, {FileSpec::Absent, {}}, false,
          "MIDAS Error: File does not exist\n"},
         {"module is empty", {FileSpec::Bytes_, SoundBlaster16}, {FileSpec::Bytes_, {}}, false,
@@ -246,6 +282,57 @@ TEST_F(Faults, NoDisplayIsOneClearLineAndAFailingExit) {
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(o.err, "vartelio: cannot open the show's window: no display is available (no X11 or Wayland "
                      "session found; SDL_VIDEODRIVER=offscreen runs without one)\n");
+}
+
+// Every highlighted answer of the setup, typed through standard input.
+const std::string TakeEveryAnswer(8, '\r');
+
+// Standard output a pipe whose reader has gone: the lines are lost, nothing else is. The setup's
+// file is still written and the show still runs; every end keeps its own exit code.
+TEST_F(Faults, AConsoleWhoseReaderHasGoneChangesNothing) {
+    struct Case {
+        const char* name;
+        bool config, song;
+        std::string keys;
+        int signal;   // sent once the show runs, 0 for none
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"the setup's line, then the show", false, true, TakeEveryAnswer, SIGTERM, 128 + SIGTERM},
+        {"the cancelled setup's two lines", false, true, "", 0, 0},
+        {"an error line", true, false, "", 0, 0},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = folder / std::to_string(index++);
+        fs::create_directory(dir);
+        if (c.config) testfiles::writeBytes(dir / "MIDAS.CFG", SoundBlaster16);
+        if (c.song) testfiles::writeBytes(dir / "vartelio.s3m", module);
+        RunOptions options;
+        options.keys = c.keys;
+        options.outputReaderGone = true;
+        options.signal = c.signal;
+        options.signalAfter = std::chrono::milliseconds(2000);
+        const Outcome o = runProgram(dir, showEnvironment(), options);
+        EXPECT_EQ(o.deathSignal, 0) << o.err;
+        EXPECT_EQ(o.exitCode, c.exitCode) << o.err;
+        if (!c.keys.empty()) EXPECT_EQ(testfiles::readBytes(dir / "MIDAS.CFG").size(), 14u);
+    }
+}
+
+// The setup's save under a file-size limit too small for MIDAS.CFG (ulimit -f): one line naming
+// the cause, exit code 0, no file left behind, and no SIGXFSZ.
+TEST_F(Faults, ASaveUnderAFileSizeLimitEndsOnDiskFullAndLeavesNoFile) {
+    testfiles::writeBytes(folder / "vartelio.s3m", module);
+    RunOptions options;
+    options.keys = TakeEveryAnswer;
+    options.fileSizeLimit = 10;
+    const Outcome o = runProgram(folder, showEnvironment(), options);
+    EXPECT_EQ(o.deathSignal, 0) << o.err;
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_EQ(o.out, "MIDAS Error: Disk full\n");
+    EXPECT_EQ(filesIn(folder), (std::set<std::string>{"vartelio.s3m"}));
 }
 
 // Every 1 KiB cut of the real module, run on the headless platform in a child process each.

@@ -21,6 +21,10 @@ void installSignalHandlers() {
     action.sa_flags = 0; // no SA_RESTART: a blocking key read returns and sees the flag
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // A console whose reader has gone and a file-size limit are failed writes, not the end of the
+    // program: neither ends or changes the run.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 int pendingSignal() { return receivedSignal; }
