@@ -39,10 +39,18 @@ std::string slurp(const fs::path& path) {
     return {bytes.begin(), bytes.end()};
 }
 
+// A signal sent during a run: to the program (target 0) or to another process.
+struct SignalEvent {
+    std::chrono::milliseconds at;
+    pid_t target;
+    int signal;
+};
+
 // How a run differs from the plain one.
 struct RunOptions {
     int signal = 0; // sent after signalAfter
     std::chrono::milliseconds signalAfter{0};
+    std::vector<SignalEvent> events; // sent at their times
     std::string keys;            // standard input, instead of /dev/null
     bool outputReaderGone = false; // standard output a pipe whose reader has gone
     rlim_t fileSizeLimit = RLIM_INFINITY;
@@ -79,15 +87,18 @@ Outcome runProgram(const fs::path& folder, std::vector<std::string> env, const R
     close(outputPipe[1]);
     if (options.outputReaderGone) close(outputPipe[0]); // gone before the program writes a line
     const auto start = std::chrono::steady_clock::now();
-    bool signalled = false;
+    std::vector<SignalEvent> events = options.events;
+    if (options.signal) events.push_back({options.signalAfter, 0, options.signal});
+    std::vector<bool> sent(events.size(), false);
     int status = 0;
     for (;;) {
         const pid_t done = waitpid(child, &status, WNOHANG);
         if (done == child) break;
         const auto elapsed = std::chrono::steady_clock::now() - start;
-        if (options.signal && !signalled && elapsed >= options.signalAfter) {
-            kill(child, options.signal);
-            signalled = true;
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            if (sent[i] || elapsed < events[i].at) continue;
+            kill(events[i].target ? events[i].target : child, events[i].signal);
+            sent[i] = true;
         }
         if (elapsed > std::chrono::seconds(20)) {
             kill(child, SIGKILL);
@@ -271,17 +282,108 @@ TEST_F(Faults, SignalsDuringTheShowStopItCleanly) {
     EXPECT_EQ(filesIn(folder), (std::set<std::string>{"MIDAS.CFG", "vartelio.s3m"}));
 }
 
+// No display to open the window on: one line that says so, naming the session the environment
+// names when it cannot be reached, and exit code 1.
 TEST_F(Faults, NoDisplayIsOneClearLineAndAFailingExit) {
     testfiles::writeBytes(folder / "MIDAS.CFG", SoundBlaster16);
     testfiles::writeBytes(folder / "vartelio.s3m", module);
-    auto env = showEnvironment();
-    env.erase(env.begin()); // no SDL_VIDEODRIVER, and neither DISPLAY nor WAYLAND_DISPLAY
-    const Outcome o = runProgram(folder, env);
-    EXPECT_EQ(o.deathSignal, 0);
-    EXPECT_EQ(o.exitCode, 1);
-    EXPECT_EQ(o.out, "");
-    EXPECT_EQ(o.err, "vartelio: cannot open the show's window: no display is available (no X11 or Wayland "
-                     "session found; SDL_VIDEODRIVER=offscreen runs without one)\n");
+    struct Case {
+        std::vector<std::string> sessions;
+        const char* why;
+    };
+    const Case cases[] = {
+        {{}, "no X11 or Wayland session found"},
+        {{"DISPLAY=:987"}, "the X11 display \":987\" cannot be reached"},
+        {{"WAYLAND_DISPLAY=vartelio-none"}, "the Wayland display \"vartelio-none\" cannot be reached"},
+        {{"DISPLAY=:987", "WAYLAND_DISPLAY=vartelio-none"},
+         "the X11 display \":987\" cannot be reached and the Wayland display \"vartelio-none\" cannot be reached"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        auto env = showEnvironment();
+        env.erase(env.begin()); // no SDL_VIDEODRIVER, and neither DISPLAY nor WAYLAND_DISPLAY
+        env.push_back("XDG_RUNTIME_DIR=" + folder.string());
+        env.insert(env.end(), c.sessions.begin(), c.sessions.end());
+        const Outcome o = runProgram(folder, env);
+        EXPECT_EQ(o.deathSignal, 0);
+        EXPECT_EQ(o.exitCode, 1);
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.err, std::string("vartelio: cannot open the show's window: no display is available (") + c.why +
+                             "; SDL_VIDEODRIVER=offscreen runs without one)\n");
+    }
+}
+
+// An X server of our own (Xvfb) on a display number it picks; ended with the test.
+struct XServer {
+    pid_t pid = -1;
+    std::string display;
+
+    bool start() {
+        int numberPipe[2];
+        if (pipe(numberPipe) != 0) return false;
+        pid = fork();
+        if (pid == 0) {
+            const int quiet = open("/dev/null", O_RDWR);
+            dup2(quiet, 0);
+            dup2(quiet, 1);
+            dup2(quiet, 2);
+            dup2(numberPipe[1], 9);
+            execlp("Xvfb", "Xvfb", "-displayfd", "9", "-screen", "0", "640x480x24", "-nolisten", "tcp", nullptr);
+            _exit(127);
+        }
+        close(numberPipe[1]);
+        std::string number;
+        char c = 0;
+        while (read(numberPipe[0], &c, 1) == 1 && c != '\n') number += c;
+        close(numberPipe[0]);
+        display = ":" + number;
+        return !number.empty();
+    }
+    ~XServer() {
+        if (pid <= 0) return;
+        kill(pid, SIGCONT);
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+};
+
+// The X server going away under the show's window (it ends, or it shuts down): the music stops
+// and the program ends on one line with exit code 1, never hanging on the dead connection. And an
+// X server that stops answering holds the show's frame loop, yet SIGTERM still ends the program.
+TEST_F(Faults, TheDisplayGoingAwayEndsTheProgramOnOneLine) {
+    if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "Xvfb is not installed (scripts/deps.sh test installs it)";
+    testfiles::writeBytes(folder / "MIDAS.CFG", SoundBlaster16);
+    testfiles::writeBytes(folder / "vartelio.s3m", module);
+    struct Case {
+        const char* name;
+        int toServer;  // at 1.5 s
+        int toProgram; // at 2.5 s, 0 for none
+        int exitCode;
+        bool lineOfTheLoss;
+    };
+    const Case cases[] = {
+        {"the X server ends", SIGKILL, 0, 1, true},
+        {"the X server shuts down", SIGTERM, 0, 1, true},
+        {"the X server stops answering, then SIGTERM", SIGSTOP, SIGTERM, 128 + SIGTERM, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XServer server;
+        ASSERT_TRUE(server.start());
+        auto env = showEnvironment();
+        env.erase(env.begin());
+        env.push_back("DISPLAY=" + server.display);
+        env.push_back("XDG_RUNTIME_DIR=" + folder.string());
+        RunOptions options;
+        options.events.push_back({std::chrono::milliseconds(1500), server.pid, c.toServer});
+        if (c.toProgram) options.events.push_back({std::chrono::milliseconds(2500), 0, c.toProgram});
+        const Outcome o = runProgram(folder, env, options);
+        EXPECT_EQ(o.deathSignal, 0) << o.err;
+        EXPECT_EQ(o.exitCode, c.exitCode) << o.err;
+        EXPECT_EQ(o.out, "");
+        if (c.lineOfTheLoss)
+            EXPECT_EQ(o.err, "vartelio: the display was lost (the X server at \"" + server.display + "\" closed the connection)\n");
+    }
 }
 
 // Every highlighted answer of the setup, typed through standard input.
