@@ -51,6 +51,9 @@ struct RunOptions {
     int signal = 0; // sent after signalAfter
     std::chrono::milliseconds signalAfter{0};
     std::vector<SignalEvent> events; // sent at their times
+    bool asNobody = false;           // run as the user nobody
+    rlim_t threadLimit = RLIM_INFINITY; // processes and threads of that user, from the start
+    std::chrono::milliseconds threadLimitFrom{0}; // or only from this time on, when nonzero
     std::string keys;            // standard input, instead of /dev/null
     bool outputReaderGone = false; // standard output a pipe whose reader has gone
     rlim_t fileSizeLimit = RLIM_INFINITY;
@@ -77,6 +80,11 @@ Outcome runProgram(const fs::path& folder, std::vector<std::string> env, const R
         dup2(e, 2);
         const rlimit fileSize{options.fileSizeLimit, RLIM_INFINITY};
         if (setrlimit(RLIMIT_FSIZE, &fileSize) != 0) _exit(122);
+        if (options.asNobody && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(123);
+        if (options.threadLimitFrom.count() == 0) {
+            const rlimit threads{options.threadLimit, options.threadLimit};
+            if (options.threadLimit != RLIM_INFINITY && setrlimit(RLIMIT_NPROC, &threads) != 0) _exit(124);
+        }
         std::vector<char*> envp;
         for (auto& v : env) envp.push_back(v.data());
         envp.push_back(nullptr);
@@ -90,11 +98,25 @@ Outcome runProgram(const fs::path& folder, std::vector<std::string> env, const R
     std::vector<SignalEvent> events = options.events;
     if (options.signal) events.push_back({options.signalAfter, 0, options.signal});
     std::vector<bool> sent(events.size(), false);
+    bool limited = options.threadLimitFrom.count() == 0;
     int status = 0;
     for (;;) {
         const pid_t done = waitpid(child, &status, WNOHANG);
         if (done == child) break;
         const auto elapsed = std::chrono::steady_clock::now() - start;
+        if (!limited && elapsed >= options.threadLimitFrom) {
+            // Set by a process of the program's own user, which may limit it without privileges.
+            const pid_t limiter = fork();
+            if (limiter == 0) {
+                const rlimit threads{options.threadLimit, options.threadLimit};
+                if (options.asNobody && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(1);
+                _exit(prlimit(child, RLIMIT_NPROC, &threads, nullptr) == 0 ? 0 : 1);
+            }
+            int limiterStatus = 0;
+            waitpid(limiter, &limiterStatus, 0);
+            if (!WIFEXITED(limiterStatus) || WEXITSTATUS(limiterStatus) != 0) ADD_FAILURE() << "no thread limit";
+            limited = true;
+        }
         for (std::size_t i = 0; i < events.size(); ++i) {
             if (sent[i] || elapsed < events[i].at) continue;
             kill(events[i].target ? events[i].target : child, events[i].signal);
@@ -435,6 +457,44 @@ TEST_F(Faults, ASaveUnderAFileSizeLimitEndsOnDiskFullAndLeavesNoFile) {
     EXPECT_EQ(o.exitCode, 0) << o.err;
     EXPECT_EQ(o.out, "MIDAS Error: Disk full\n");
     EXPECT_EQ(filesIn(folder), (std::set<std::string>{"vartelio.s3m"}));
+}
+
+// No new thread to be had (a limit on the user's processes, ulimit -u): the silent output of No
+// Sound and the host output cannot start, and end on the device's failure line; the host output's
+// close needs no new thread, so Ctrl+C still ends the show cleanly. Never an abort.
+TEST_F(Faults, NoThreadToBeHadEndsOnALineNeverOnAnAbort) {
+    if (getuid() != 0) GTEST_SKIP() << "a limit on threads alone needs a user of its own (run as root)";
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    testfiles::writeBytes(folder / "vartelio.s3m", module);
+    const Bytes NoSound = {0x04, 0x00, 0x01, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    struct Case {
+        const char* name;
+        Bytes config;
+        int limitFromMs; // 0: from the start
+        int signal;      // sent at 2 s, 0 for none
+        int exitCode;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"No Sound, no thread from the start", NoSound, 0, 0, 0, "MIDAS Error: Sound Device hardware failure\n"},
+        {"Sound Blaster, no thread from the start", SoundBlaster16, 0, 0, 0, "MIDAS Error: Sound Device hardware failure\n"},
+        {"Sound Blaster playing, no new thread, then Ctrl+C", SoundBlaster16, 1500, SIGINT, 128 + SIGINT, ""},
+        {"No Sound playing, no new thread, then Ctrl+C", NoSound, 1500, SIGINT, 128 + SIGINT, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testfiles::writeBytes(folder / "MIDAS.CFG", c.config);
+        RunOptions options;
+        options.asNobody = true;
+        options.threadLimit = 1;
+        options.threadLimitFrom = std::chrono::milliseconds(c.limitFromMs);
+        if (c.signal) options.events.push_back({std::chrono::milliseconds(2000), 0, c.signal});
+        const Outcome o = runProgram(folder, showEnvironment(), options);
+        EXPECT_EQ(o.deathSignal, 0) << o.err;
+        EXPECT_EQ(o.exitCode, c.exitCode) << o.err;
+        EXPECT_EQ(o.out, c.out);
+    }
 }
 
 // Every 1 KiB cut of the real module, run on the headless platform in a child process each.
