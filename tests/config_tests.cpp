@@ -269,6 +269,13 @@ TEST_F(ConfigExitTest, ALoadThatCannotOpenItsFileSaysWhy) {
              getrlimit(RLIMIT_NOFILE, &files);
              files.rlim_cur = rlim_t(next);
              if (setrlimit(RLIMIT_NOFILE, &files) != 0) std::abort();
+             // Handles again for what runs at the exit (a sanitizer's checks among it).
+             std::atexit([] {
+                 rlimit all{};
+                 getrlimit(RLIMIT_NOFILE, &all);
+                 all.rlim_cur = all.rlim_max;
+                 setrlimit(RLIMIT_NOFILE, &all);
+             });
          },
          "Too many open files"},
     };
