@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -106,7 +107,7 @@ protected:
     }
 
     std::string tmux(const std::string& arguments) {
-        return run("tmux -f /dev/null -S " + quoted((folder / "tmux.sock").string()) + " " + arguments);
+        return run("tmux -f /dev/null -S " + quoted((folder / socket).string()) + " " + arguments);
     }
     void start(int columns = 80, int rows = 25, const Launch& launch = {}) {
         writeScript(launch);
@@ -123,6 +124,12 @@ protected:
         return false;
     }
     int programPid() { return std::stoi(readFile(folder / "pid.txt")); }
+    // Ends this terminal and its server; the next start is in a new one, on a socket of its own.
+    void freshTerminal(std::initializer_list<const char*> filesToForget) {
+        tmux("kill-server");
+        socket = "tmux-" + std::to_string(++terminals) + ".sock";
+        for (const char* name : filesToForget) fs::remove(folder / name);
+    }
     std::string screen() { return tmux("capture-pane -p -t setup"); }
     std::string paneFlag(const char* name) {
         std::string value = tmux(std::string("display-message -p -t setup '#{") + name + "}'");
@@ -171,6 +178,8 @@ protected:
 
     fs::path program;
     fs::path folder;
+    std::string socket = "tmux.sock"; // the tmux server's, in the folder
+    int terminals = 0;
 };
 
 TEST_F(TerminalRun, FirstRunWritesTheFileAndItsLineAndGivesTheTerminalBack) {
@@ -320,8 +329,7 @@ TEST_F(TerminalRun, StoppedAndContinuedTheDialogGivesTheTerminalBackAndTakesItAg
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        tmux("kill-server");
-        for (const char* name : {"before.txt", "after.txt", "stopped.txt", "resume", "pid.txt"}) fs::remove(folder / name);
+        freshTerminal({"before.txt", "after.txt", "stopped.txt", "resume", "pid.txt"});
         start(80, 25, {.jobControl = true});
         ASSERT_TRUE(waitFor("Select Sound Card")) << screen();
         keys("Down");
@@ -351,8 +359,7 @@ TEST_F(TerminalRun, StoppedAndContinuedTheDialogGivesTheTerminalBackAndTakesItAg
 TEST_F(TerminalRun, SignalsThatEndTheProgramGiveTheTerminalBackFirst) {
     for (const int signal : {SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPWR, SIGPROF, SIGRTMIN + 2}) {
         SCOPED_TRACE(signal);
-        tmux("kill-server");
-        for (const char* name : {"before.txt", "after.txt", "pid.txt"}) fs::remove(folder / name);
+        freshTerminal({"before.txt", "after.txt", "pid.txt"});
         start();
         ASSERT_TRUE(waitFor("Select Sound Card")) << screen();
         ::kill(programPid(), signal);
