@@ -5,7 +5,7 @@
 set -euo pipefail
 
 run_packages=(g++ make cmake pkg-config libsdl2-dev libxmp-dev libpng-dev)
-test_packages=("${run_packages[@]}" libgtest-dev libbenchmark-dev tmux)
+test_packages=("${run_packages[@]}" libgtest-dev libbenchmark-dev tmux xvfb)
 
 case "${1:-run}" in
   run) wanted=("${run_packages[@]}") ;;

@@ -11,8 +11,10 @@
 #include "sound/music.h"
 #include "sound/song_clock.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <span>
 
 namespace show {
 
@@ -167,6 +169,10 @@ static_assert([] {
 
 // The scene being run, 0 before the first.
 int scene = 0;
+// Rows heard after the row that ended the scene before, in the same poll: the next scene's end
+// test sees them too.
+std::array<sound::SongTime, 256> carried{};
+std::size_t carriedCount = 0;
 // Who is told about each frame after its poll.
 FrameObserver frameObserver = nullptr;
 void* frameObserverUser = nullptr;
@@ -204,6 +210,31 @@ void cadenceStep(const Cadence& cadence) {
     ++FrameCounter;
 }
 
+// Whether the scene's end was heard in this frame: the frame's own song time meets it, or one of
+// the rows heard since the scene before ended does. A program held up for longer than a row (a
+// stalled display, a stopped process) polls past rows; an end value among them still ends its
+// scene instead of holding it until the song comes round again. The rows heard after the one that
+// ended it are carried over to the next scene. At the show's own pace a poll hears one row at most,
+// and that row is the frame's song time.
+bool endHeard(const EndsAt& end, sound::SongTime now) {
+    const std::span<const sound::SongTime> polled = sound::rowsHeardSincePoll();
+    for (const sound::SongTime row : polled) {
+        if (carriedCount == carried.size()) {
+            std::copy(carried.begin() + 1, carried.end(), carried.begin());
+            --carriedCount;
+        }
+        carried[carriedCount++] = row;
+    }
+    for (std::size_t i = 0; i < carriedCount; ++i) {
+        if (!clockMeets(end.position, end.row, carried[i])) continue;
+        std::copy(carried.begin() + std::ptrdiff_t(i) + 1, carried.begin() + std::ptrdiff_t(carriedCount), carried.begin());
+        carriedCount -= i + 1;
+        return true;
+    }
+    carriedCount = 0;
+    return clockMeets(end.position, end.row, now);
+}
+
 void runScene(const Scene& current) {
     scene = current.number;
     // Entry steps have no conditions; they see the song time of the frame before.
@@ -217,7 +248,7 @@ void runScene(const Scene& current) {
         runSteps(current.body, now);
         endFrame();
         if (frameObserver) frameObserver(frameObserverUser, scene, FramePhase::Presented, now);
-        if (clockMeets(current.end.position, current.end.row, now)) return;
+        if (endHeard(current.end, now)) return;
     }
 }
 
@@ -258,6 +289,7 @@ void setFrameObserver(FrameObserver observer, void* user) {
 void resetTimeline() {
     FrameCounter = 0;
     scene = 0;
+    carriedCount = 0;
     frameObserver = nullptr;
     frameObserverUser = nullptr;
 }

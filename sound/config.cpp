@@ -63,7 +63,10 @@ void saveSoundConfig(const char* name) {
     exitOnFailure(openFileForWriting(name, file));
     for (const std::uint16_t* field : fieldsInFileOrder()) {
         const std::uint8_t bytes[2] = {std::uint8_t(*field & 0xFF), std::uint8_t(*field >> 8)};
-        exitOnFailure(writeFile(file, bytes, 2));
+        if (const std::uint16_t code = writeFile(file, bytes, 2)) {
+            discardFile(file); // a save that fails leaves no file it made
+            soundErrorExit(code);
+        }
     }
     exitOnFailure(closeFile(file));
 }

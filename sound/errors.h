@@ -11,6 +11,7 @@ namespace sound {
 // Codes the kit and its file layer answer with; 0 is success.
 inline constexpr std::uint16_t ErrorNone = 0;
 inline constexpr std::uint16_t ErrorOutOfMemory = 2;
+inline constexpr std::uint16_t ErrorUnableToOpen = 13;
 inline constexpr std::uint16_t ErrorUnableToReadFile = 14;
 inline constexpr std::uint16_t ErrorInvalidModule = 15;
 inline constexpr std::uint16_t ErrorInvalidInstrument = 16;
@@ -19,7 +20,12 @@ inline constexpr std::uint16_t ErrorHardwareFailure = 21;
 inline constexpr std::uint16_t ErrorInvalidArguments = 22;
 inline constexpr std::uint16_t ErrorFileNotFound = 23;
 inline constexpr std::uint16_t ErrorInvalidFileHandle = 24;
+inline constexpr std::uint16_t ErrorAccessDenied = 25;
+inline constexpr std::uint16_t ErrorFileExists = 26;
+inline constexpr std::uint16_t ErrorTooManyOpenFiles = 27;
+inline constexpr std::uint16_t ErrorDiskFull = 28;
 inline constexpr std::uint16_t ErrorEndOfFile = 29;
+inline constexpr std::uint16_t ErrorInvalidPath = 30;
 inline constexpr std::uint16_t ErrorUnableToWrite = 31;
 inline constexpr std::uint16_t ErrorOutOfResources = 37;
 

@@ -1,6 +1,7 @@
 // The kit's file layer, standing in for the DOS file services: every operation answers an error
-// code. Names are looked up in the current directory whatever their case, as on DOS; a new file
-// is created under the name it was given.
+// code. Names are looked up in the current directory whatever their case, as on DOS, by one rule
+// for every operation; a new file is created under the name it was given. Only regular files are
+// read or written. A file written through this layer is made whole or not at all.
 #pragma once
 
 #include <cstdint>
@@ -11,24 +12,37 @@ namespace sound {
 
 struct SoundFile; // an open file's state, taken from the heap by the opens
 
-// The name of the file in the current directory that matches `name` whatever the case (the exact
-// spelling first), or `name` itself when none does. Names with a directory part are kept as given.
+// The entry of the current directory that `name` means whatever the case: of all the spellings
+// there, the first in byte order (so MIDAS.CFG before midas.cfg), or `name` itself when none is
+// there. Names with a directory part are kept as given.
 std::string findFileName(const char* name);
 
-// Read-only; 23 when the file cannot be opened for reading (a directory cannot).
+// Read-only. 23 when the file is not there; 13 when what is there is not a regular file (a folder,
+// a FIFO, a device); otherwise the table's code for the host's failure where it has one (25 access
+// denied, 27 too many open files), 13 where it has none.
 std::uint16_t openFileForReading(const char* name, SoundFile*& file);
-// Write-only without truncation, else created empty under `name`; 31 when neither works.
+// An existing regular file write-only, without truncation; where none is there, a new file that is
+// given `name` only when it is closed complete. 31 when the file can neither be opened nor made,
+// or the table's code for the host's failure where it has one (25, 27, 28 disk full).
 std::uint16_t openFileForWriting(const char* name, SoundFile*& file);
 // Exactly `bytes` bytes: 24 on a file system error, 29 when the file ends first.
 std::uint16_t readFile(SoundFile* file, void* buffer, std::uint32_t bytes);
 // Everything up to the end of the file: 24 on a file system error.
 std::uint16_t readRestOfFile(SoundFile* file, std::vector<std::uint8_t>& bytes);
-// 24 on a file system error (a short write counts as one).
+// Written bytes are kept back and reach the file at its close, all together, so that a write the
+// disk or a file-size limit has no room for changes nothing.
 std::uint16_t writeFile(SoundFile* file, const void* buffer, std::uint32_t bytes);
-// 24 on a file system error; the file's state is released either way.
+// Writes what was kept back and closes; a new file then takes its name. 28 when there is no room
+// for the bytes (a full disk, a file-size limit), 26 when the new file's name was taken meanwhile,
+// 24 on another file system error; after a failure an existing file keeps its bytes and a new one
+// is not made. The file's state is released either way.
 std::uint16_t closeFile(SoundFile* file);
+// Gives a file up: nothing kept back is written and a new file is not made. The state is released.
+void discardFile(SoundFile* file);
 
 // Makes the next heap request of an open fail (tests).
 void failNextFileStateAllocation();
+// Makes the next write to a file fail with the host's error `hostError` (tests).
+void failNextFileWrite(int hostError);
 
 } // namespace sound

@@ -7,6 +7,8 @@
 #include "sound/kit.h"
 #include "sound/output_watch.h"
 
+#include <array>
+
 namespace sound {
 
 SongTime MusicClock = {0, 0};
@@ -17,6 +19,9 @@ namespace {
 Module* module = nullptr;
 // The record the last poll was handed.
 PlayerInfo* polledInfo = nullptr;
+// The rows the last poll found heard since the one before.
+std::array<SongTime, 256> heardSincePoll{};
+std::size_t heardSincePollCount = 0;
 
 void check(std::uint16_t code) {
     if (code) soundErrorExit(code);
@@ -40,13 +45,18 @@ void startMusic(const MusicStart& start) {
 void pollMusicClock() {
     watchOutput();
     getPlayerInfo(currentPlayer(), polledInfo);
+    heardSincePollCount = 0;
     if (!polledInfo) return;
     MusicClock = {polledInfo->position, polledInfo->row};
+    heardSincePollCount = rowsHeardInLastAnswer(heardSincePoll);
 }
+
+std::span<const SongTime> rowsHeardSincePoll() { return {heardSincePoll.data(), heardSincePollCount}; }
 
 void stopMusic() {
     check(stopModule(module));
     polledInfo = nullptr;
+    heardSincePollCount = 0;
     check(freeModule(module));
     module = nullptr;
     closeSoundKit();
@@ -56,6 +66,7 @@ void resetMusic() {
     MusicClock = {0, 0};
     module = nullptr;
     polledInfo = nullptr;
+    heardSincePollCount = 0;
 }
 
 } // namespace sound

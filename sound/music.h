@@ -4,6 +4,8 @@
 
 #include "sound/song_clock.h"
 
+#include <span>
+
 namespace sound {
 
 // The row that started last, as heard: (0, 0) until the song's first row has started. Refreshed
@@ -26,6 +28,10 @@ struct MusicStart {
 void startMusic(const MusicStart& start = {});
 // MusicClock becomes the position and row of the player's last heard row start.
 void pollMusicClock();
+// The rows heard since the poll before the last one, oldest first, the last of them MusicClock;
+// empty when no row has started in between. One row at most while the show runs at its pace; all
+// that were passed when the program was held up. Refreshed only by pollMusicClock.
+std::span<const SongTime> rowsHeardSincePoll();
 // Stops and frees the module and closes the kit.
 void stopMusic();
 

@@ -3,6 +3,7 @@
 
 #include "platform/audio.h"
 #include "platform/monotonic_clock.h"
+#include "sound/errors.h"
 #include "sound/kit.h"
 #include "sound/song_clock.h"
 #include "sound/timer.h"
@@ -48,7 +49,10 @@ void watchOutput() {
     watching = false;
     platform::closeAudio();
     platform::AudioFormat obtained{};
-    if (!platform::openAudio(platform::AudioSink::Silent, progress.format, serviceDevice, nullptr, obtained)) return;
+    // A silent output that cannot be had (no thread for it under a limit) would freeze the clock
+    // and the show with it: that ends the program on the device's failure instead.
+    if (!platform::openAudio(platform::AudioSink::Silent, progress.format, serviceDevice, nullptr, obtained))
+        soundErrorExit(ErrorHardwareFailure);
     replaceSpeakerOutput(obtained, SteadyPulls); // the silent output is watched from its first pull
     platform::startAudio();
 }

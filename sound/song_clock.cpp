@@ -24,6 +24,9 @@ platform::AudioFormat output{};
 std::mutex notesLock;
 std::array<RowNote, NoteCount> notes{};
 std::uint32_t written = 0;
+// The sequence numbers of the last two rows heardRowStart answered (0: none yet).
+std::uint32_t answered = 0;
+std::uint32_t answeredBefore = 0;
 
 } // namespace
 
@@ -69,6 +72,7 @@ void replaceSpeakerOutput(const platform::AudioFormat& obtained, std::uint64_t p
 void clearRowNotes() {
     std::lock_guard<std::mutex> hold(notesLock);
     written = 0;
+    answered = answeredBefore = 0;
 }
 
 void noteRowStart(RowNote note) {
@@ -82,13 +86,30 @@ bool heardRowStart(RowNote& out) {
     const std::int64_t heard = speakerFrame();
     std::lock_guard<std::mutex> hold(notesLock);
     const std::uint32_t kept = heard < 0 ? 0 : written < NoteCount ? written : std::uint32_t(NoteCount);
+    answeredBefore = answered;
     for (std::uint32_t back = 1; back <= kept; ++back) {
         const RowNote& note = notes[(written - back) % NoteCount];
         if (std::int64_t(note.firstFrame) > heard) continue; // mixed, not heard yet
         out = note;
+        answered = note.sequence;
         return true;
     }
     return false;
+}
+
+std::size_t rowsHeardInLastAnswer(std::span<SongTime> out) {
+    std::lock_guard<std::mutex> hold(notesLock);
+    if (answered <= answeredBefore) return 0;
+    const std::uint32_t oldestKept = written > NoteCount ? written - std::uint32_t(NoteCount) + 1 : 1;
+    std::uint32_t first = answeredBefore + 1;
+    if (first < oldestKept) first = oldestKept;
+    if (answered - first + 1 > out.size()) first = answered - std::uint32_t(out.size()) + 1;
+    std::size_t count = 0;
+    for (std::uint32_t sequence = first; sequence <= answered; ++sequence) {
+        const RowNote& note = notes[(sequence - 1) % NoteCount];
+        out[count++] = {note.position, note.row};
+    }
+    return count;
 }
 
 } // namespace sound

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 namespace sound {
 
@@ -64,5 +65,11 @@ void clearRowNotes();
 void noteRowStart(RowNote note);
 // The last noted row whose first frame the speaker has reached; false when none has yet.
 bool heardRowStart(RowNote& out);
+// Every row start heard after the one heardRowStart answered the time before, up to and including
+// the one it answered last, oldest first: what a reader asking less often than rows start (a main
+// loop held up by its display, a stopped process) would otherwise never see. At most the newest
+// `out.size()` of them, and only those the notes still hold; answers how many. None when the last
+// answer was the same row as the one before, or none was heard.
+std::size_t rowsHeardInLastAnswer(std::span<SongTime> out);
 
 } // namespace sound

@@ -4,8 +4,14 @@
 
 #include "sound/files.h"
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace {
@@ -69,6 +75,42 @@ TEST_F(ConfigTest, NamesAreFoundWhateverTheirCase) {
     EXPECT_EQ(files, 1);
 }
 
+// Several spellings side by side: the existence test ("MIDAS.CFG"), the load ("midas.cfg") and
+// the save ("MIDAS.CFG") all take the same one, the first in byte order.
+TEST_F(ConfigTest, OfSeveralSpellingsTheTestTheLoadAndTheSaveTakeTheSameOne) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> spellings; // each holds a file with its own device number, from 0
+        const char* taken;
+    };
+    const Case cases[] = {
+        {"MIDAS.CFG and midas.cfg", {"midas.cfg", "MIDAS.CFG"}, "MIDAS.CFG"},
+        {"midas.cfg and Midas.Cfg", {"midas.cfg", "Midas.Cfg"}, "Midas.Cfg"},
+        {"three spellings, none the one asked for", {"mIDAS.cfg", "midas.CFG", "Midas.cfg"}, "Midas.cfg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : fs::directory_iterator(".")) fs::remove(entry.path());
+        for (std::size_t i = 0; i < c.spellings.size(); ++i)
+            testfiles::writeBytes(c.spellings[i], testfiles::configBytes(std::int16_t(i), 1, 0, 0, 0, 0, 0));
+        std::int16_t takenDevice = -1;
+        for (std::size_t i = 0; i < c.spellings.size(); ++i)
+            if (std::string(c.spellings[i]) == c.taken) takenDevice = std::int16_t(i);
+        EXPECT_EQ(sound::findFileName("MIDAS.CFG"), c.taken);
+        EXPECT_EQ(sound::findFileName("midas.cfg"), c.taken);
+        std::uint16_t exists = 0;
+        sound::fileExists("MIDAS.CFG", exists);
+        EXPECT_EQ(exists, 1);
+        sound::setSoundDefaults();
+        sound::loadSoundConfig("midas.cfg");
+        EXPECT_EQ(SoundConfig.deviceNumber, takenDevice);
+        SoundConfig.deviceNumber = 9;
+        sound::saveSoundConfig("MIDAS.CFG");
+        for (std::size_t i = 0; i < c.spellings.size(); ++i)
+            EXPECT_EQ(testfiles::readBytes(c.spellings[i])[0], std::string(c.spellings[i]) == c.taken ? 9 : i) << c.spellings[i];
+    }
+}
+
 TEST_F(ConfigTest, ANewFileIsCreatedUnderTheNameGiven) {
     SoundConfig = {4, 1, 0, 0, 0, 0, 0};
     sound::saveSoundConfig("MIDAS.CFG");
@@ -130,34 +172,175 @@ TEST_F(ConfigExitTest, ThirteenByteFileLoadsSixSettingsThenEndsOn29) {
         ::testing::ExitedWithCode(0), "\\[3 5 220 5 1 44100 7777\\|<clear>MIDAS Error: Unexpected end of file\n\\]");
 }
 
-TEST_F(ConfigExitTest, UnreadableFileEndsOn23) {
-    EXPECT_EXIT(
-        {
-            fs::create_directory("midas.cfg");
-            childStart();
-            sound::loadSoundConfig("midas.cfg");
-        },
-        ::testing::ExitedWithCode(0), "\\|<clear>MIDAS Error: File does not exist\n\\]");
+constexpr sound::SoundSettings ExampleSettings = {3, 5, 0x220, 5, 1, 44100, 10};
+
+// The user nobody, for the cases about access: the superuser may open anything.
+void becomeNobody() {
+    if (getuid() != 0) return;
+    if (setgid(65534) != 0 || setuid(65534) != 0) std::abort();
 }
 
-TEST_F(ConfigExitTest, SaveIntoAFileThatCannotBeWrittenEndsOn31) {
-    EXPECT_EXIT(
-        {
-            fs::create_directory("MIDAS.CFG");
-            childStart();
-            sound::saveSoundConfig("MIDAS.CFG");
-        },
-        ::testing::ExitedWithCode(0), "\\|<clear>MIDAS Error: Unable to write file\n\\]");
+// What stands in the folder for a load or a save.
+enum class Entry { Nothing, Bytes6, Folder, Fifo, LinkToNothing, LinkToDevFull };
+
+void place(Entry entry, const char* name) {
+    switch (entry) {
+    case Entry::Nothing: break;
+    case Entry::Bytes6: testfiles::writeBytes(name, {1, 2, 3, 4, 5, 6}); break;
+    case Entry::Folder: fs::create_directory(name); break;
+    case Entry::Fifo: ASSERT_EQ(mkfifo(name, 0644), 0); break;
+    case Entry::LinkToNothing: fs::create_symlink("nowhere", name); break;
+    case Entry::LinkToDevFull: fs::create_symlink("/dev/full", name); break;
+    }
 }
 
-TEST_F(ConfigExitTest, WriteErrorEndsOn24) {
-    EXPECT_EXIT(
-        {
-            fs::create_symlink("/dev/full", "MIDAS.CFG");
-            childStart();
-            sound::saveSoundConfig("MIDAS.CFG");
-        },
-        ::testing::ExitedWithCode(0), "\\|<clear>MIDAS Error: Invalid file handle\n\\]");
+// A file-size limit for the save alone. Standard error, itself a file here, goes through a pipe
+// until the exit, where the limit is lifted and what came through is passed on.
+int standardError = -1;
+int errorPipe[2] = {-1, -1};
+
+void passStandardErrorOn() {
+    const rlimit none{RLIM_INFINITY, RLIM_INFINITY};
+    setrlimit(RLIMIT_FSIZE, &none);
+    std::fflush(stderr);
+    dup2(standardError, 2);
+    close(errorPipe[1]);
+    char buffer[4096];
+    for (ssize_t n; (n = read(errorPipe[0], buffer, sizeof buffer)) > 0;) {
+        if (write(2, buffer, std::size_t(n)) != n) break;
+    }
+}
+
+void limitFileSizeForTheSave(rlim_t bytes) {
+    standardError = dup(2);
+    if (standardError < 0 || pipe(errorPipe) != 0 || dup2(errorPipe[1], 2) < 0) std::abort();
+    const rlimit limit{bytes, RLIM_INFINITY};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) std::abort();
+    std::atexit(passStandardErrorOn); // the last registered: it runs first
+}
+
+// Printed at a failing child's exit: every entry of the folder with its size (and the bytes of a
+// file of at most 16), then the console.
+void reportFolder() {
+    std::string entries;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(".", error)) {
+        entries += entry.path().filename().string();
+        if (entry.is_regular_file(error)) {
+            const auto bytes = testfiles::readBytes(entry.path());
+            entries += ":" + std::to_string(bytes.size());
+            if (bytes.size() <= 16) {
+                entries += ":";
+                for (const std::uint8_t b : bytes) entries += std::to_string(b) + ".";
+            }
+        }
+        entries += " ";
+    }
+    std::fprintf(stderr, "[%s|%s]\n", entries.c_str(), platform::headless::consoleTranscript().c_str());
+}
+
+// A load that cannot open its file ends on the table's message for why: "File does not exist" only
+// when nothing is there, never waiting on a FIFO.
+TEST_F(ConfigExitTest, ALoadThatCannotOpenItsFileSaysWhy) {
+    struct Case {
+        const char* name;
+        Entry entry;
+        void (*limit)(); // applied in the child before the load
+        const char* line;
+    };
+    const Case cases[] = {
+        {"nothing there", Entry::Nothing, nullptr, "File does not exist"},
+        {"a link to nothing", Entry::LinkToNothing, nullptr, "File does not exist"},
+        {"a folder", Entry::Folder, nullptr, "Unable to open file"},
+        {"a FIFO", Entry::Fifo, nullptr, "Unable to open file"},
+        {"a device", Entry::LinkToDevFull, nullptr, "Unable to open file"},
+        {"a file nobody may read", Entry::Bytes6,
+         [] {
+             fs::permissions("midas.cfg", fs::perms::none);
+             becomeNobody();
+         },
+         "Access denied"},
+        {"no free file handle",
+         Entry::Bytes6,
+         [] {
+             const int next = dup(0);
+             close(next);
+             rlimit files{};
+             getrlimit(RLIMIT_NOFILE, &files);
+             files.rlim_cur = rlim_t(next);
+             if (setrlimit(RLIMIT_NOFILE, &files) != 0) std::abort();
+             // Handles again for what runs at the exit (a sanitizer's checks among it).
+             std::atexit([] {
+                 rlimit all{};
+                 getrlimit(RLIMIT_NOFILE, &all);
+                 all.rlim_cur = all.rlim_max;
+                 setrlimit(RLIMIT_NOFILE, &all);
+             });
+         },
+         "Too many open files"},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = folder / std::to_string(index++);
+        fs::create_directory(dir);
+        EXPECT_EXIT(
+            {
+                if (chdir(dir.c_str()) != 0) std::abort();
+                place(c.entry, "midas.cfg");
+                childStart();
+                if (c.limit) c.limit();
+                sound::loadSoundConfig("midas.cfg");
+            },
+            ::testing::ExitedWithCode(0), std::string("\\|<clear>MIDAS Error: ") + c.line + "\n\\]");
+    }
+}
+
+// A save that fails ends on the line that names the cause, leaves no file it made, and leaves a
+// file that was there as it was: a full disk (or quota), a file-size limit (an error, not the
+// signal that ends a program outgrowing it), a FIFO or a device in its place, no access.
+TEST_F(ConfigExitTest, ASaveThatFailsSaysWhyAndLeavesTheFolderAsItWas) {
+    struct Case {
+        const char* name;
+        Entry before;
+        int hostError;    // the write fails with it, 0 for none
+        void (*limit)();  // applied in the child before the save
+        const char* line;
+        const char* after; // the folder's entries at the exit
+    };
+    auto limitFileSize = [] { limitFileSizeForTheSave(8); };
+    auto noAccess = [] { becomeNobody(); }; // the folder is the superuser's
+    const Case cases[] = {
+        {"a full disk, no file before", Entry::Nothing, ENOSPC, nullptr, "Disk full", ""},
+        {"a full disk, a 6-byte file before", Entry::Bytes6, ENOSPC, nullptr, "Disk full", "MIDAS.CFG:6:1.2.3.4.5.6. "},
+        {"over the quota", Entry::Nothing, EDQUOT, nullptr, "Disk full", ""},
+        {"an input/output error", Entry::Nothing, EIO, nullptr, "Invalid file handle", ""},
+        {"a file-size limit of 8 bytes, no file before", Entry::Nothing, 0, limitFileSize, "Disk full", ""},
+        {"a file-size limit of 8 bytes, a 6-byte file before", Entry::Bytes6, 0, limitFileSize, "Disk full",
+         "MIDAS.CFG:6:1.2.3.4.5.6. "},
+        {"a FIFO", Entry::Fifo, 0, nullptr, "Unable to write file", "MIDAS.CFG "},
+        {"a device", Entry::LinkToDevFull, 0, nullptr, "Unable to write file", "MIDAS.CFG "},
+        {"a folder nobody may write to", Entry::Nothing, 0, noAccess, "Access denied", ""},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = folder / std::to_string(index++);
+        fs::create_directory(dir);
+        EXPECT_EXIT(
+            {
+                if (chdir(dir.c_str()) != 0) std::abort();
+                place(c.before, "MIDAS.CFG");
+                childStart();
+                std::atexit(reportFolder);
+                SoundConfig = ExampleSettings;
+                if (c.limit) c.limit();
+                if (c.hostError) sound::failNextFileWrite(c.hostError);
+                sound::saveSoundConfig("MIDAS.CFG");
+            },
+            ::testing::ExitedWithCode(0),
+            std::string("\\[") + c.after + "\\|<clear>MIDAS Error: " + c.line + "\n\\]");
+    }
 }
 
 TEST_F(ConfigExitTest, NoHeapForTheFilesStateEndsOn2) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <string_view>
 #include <vector>
@@ -271,7 +272,8 @@ TEST_F(KitTest, LoaderCodes) {
         {"VARTELIO.S3M in capitals", 0,
          [] { testfiles::writeBytes("VARTELIO.S3M", s3m::write(testfiles::songOf(1, {0}))); }},
         {"no file", 23, [] {}},
-        {"a directory of that name", 23, [] { std::filesystem::create_directory("vartelio.s3m"); }},
+        {"a directory of that name", 13, [] { std::filesystem::create_directory("vartelio.s3m"); }},
+        {"a FIFO of that name", 13, [] { mkfifo("vartelio.s3m", 0644); }},
         {"a read error", 24, [] { std::filesystem::create_symlink("/proc/self/mem", "vartelio.s3m"); }},
         {"shorter than its header", 29,
          [] {

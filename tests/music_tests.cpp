@@ -435,6 +435,63 @@ TEST_F(MusicClockTest, ClockIsTheLastRowWhoseFirstFrameTheSpeakerHasPlayed) {
     sound::stopMusic();
 }
 
+// A poll after a gap: every row heard since the poll before, in order, ending with MusicClock;
+// after a gap longer than the notes reach back, the newest of them that are still held.
+TEST_F(MusicClockTest, APollHearsEveryRowPassedSinceThePollBefore) {
+    struct Case {
+        const char* name;
+        int gapFrames; // frames without a poll before the poll looked at
+    };
+    const Case cases[] = {
+        {"the next frame", 1},
+        {"the frame after a row start", 6},
+        {"a frame a few rows later (0.6 s)", 42},
+        {"10 s later", 701},
+        {"40 s later, more rows than the notes hold", 2803},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::headless::reset();
+        sound::resetMusic();
+        testfiles::writeShowFiles(3);
+        testfiles::writeBytes("MIDAS.CFG", blasterConfig());
+        noted.clear();
+        sound::setRowStartObserver(noteRow);
+        sound::startMusic();
+        const std::uint64_t startNs = platform::monotonicNs();
+        // The index of the last noted row the speaker has played, -1 for none.
+        auto heardIndex = [&] {
+            const std::uint64_t played = (platform::monotonicNs() - startNs) * 44100 / 1'000'000'000ull;
+            long index = -1;
+            for (std::size_t i = 0; i < noted.size(); ++i)
+                if (noted[i].firstFrame <= played) index = long(i);
+            return index;
+        };
+        for (int frame = 0; frame < 100; ++frame) {
+            sound::pollMusicClock();
+            gfx::waitRetrace();
+        }
+        sound::pollMusicClock();
+        const long before = heardIndex();
+        for (int frame = 0; frame < c.gapFrames; ++frame) gfx::waitRetrace();
+        sound::pollMusicClock();
+        const long now = heardIndex();
+        const long oldestHeld = long(noted.size()) - 256;
+        std::vector<Row> expected;
+        for (long i = std::max(before + 1, oldestHeld); i <= now; ++i)
+            expected.push_back({noted[std::size_t(i)].position, noted[std::size_t(i)].row, 0});
+        std::vector<Row> polled;
+        for (const sound::SongTime t : sound::rowsHeardSincePoll()) polled.push_back({t.position, t.row, 0});
+        EXPECT_EQ(polled, expected);
+        if (!polled.empty()) EXPECT_EQ(polled.back(), (Row{sound::MusicClock.position, sound::MusicClock.row, 0}));
+        // A poll right after it hears nothing new.
+        sound::pollMusicClock();
+        EXPECT_TRUE(sound::rowsHeardSincePoll().empty() || heardIndex() > now);
+        sound::stopMusic();
+        gfx::freeBackBuffer();
+    }
+}
+
 TEST_F(MusicClockTest, PlayerInfoFlagsANewRowOncePerRow) {
     testfiles::writeShowFiles(3);
     testfiles::writeBytes("MIDAS.CFG", blasterConfig());

@@ -3,6 +3,7 @@
 // show timed by it) keeps the module's pace to the end; the kit still closes cleanly.
 #include "sound_fixture.h"
 
+#include "platform/common/audio_buffer.h"
 #include "platform/monotonic_clock.h"
 #include "show/show.h"
 #include "show/timeline.h"
@@ -120,6 +121,35 @@ TEST_F(OutputStall, TheShowReachesItsEndSilently) {
             show::mainSequence();
         },
         ::testing::ExitedWithCode(0), "end: scene 18 at \\(26, 63\\), output silent, audio closed");
+}
+
+// The pace of the output that plays nothing (No Sound, and the stand-in for a lost output): a
+// pull a little late is made up for, so the song keeps its tempo; a pull long overdue means the
+// output was stopped with the program (Ctrl+Z and fg, a suspend), and the song goes on from where
+// it stopped instead of jumping ahead by the time lost.
+TEST(SilentPace, LatePullsCatchUpAndAStoppedOutputGoesOnFromWhereItStopped) {
+    constexpr std::uint32_t Frames = 256, Rate = 8000; // 32 ms a pull
+    constexpr std::uint64_t Period = 32'000'000;
+    struct Case {
+        const char* name;
+        std::uint64_t lastPullLateNs; // how late the fourth pull is taken
+        std::uint64_t nextDueNs;      // when the fifth is due, from the first pull
+    };
+    const Case cases[] = {
+        {"every pull on time", 0, 4 * Period},
+        {"a pull 10 ms late", 10'000'000, 4 * Period},
+        {"a pull three periods late", 3 * Period, 4 * Period},
+        {"a 3 s stop", 3'000'000'000, 3 * Period + 3'000'000'000 + Period},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::PullPace pace;
+        const std::uint64_t start = 5'000'000'000;
+        EXPECT_EQ(platform::pacePull(pace, start, Frames, Rate), start + Period);
+        EXPECT_EQ(platform::pacePull(pace, start + Period, Frames, Rate), start + 2 * Period);
+        EXPECT_EQ(platform::pacePull(pace, start + 2 * Period, Frames, Rate), start + 3 * Period);
+        EXPECT_EQ(platform::pacePull(pace, start + 3 * Period + c.lastPullLateNs, Frames, Rate), start + c.nextDueNs);
+    }
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -50,6 +51,16 @@ std::string readFile(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// How the script runs the program: standard output into a file; only once the test has made the
+// file "go" (so that it can type ahead); under a shell with job control, which notes the terminal
+// in "stopped.txt" when the program stops and continues it (fg) once the test has made the file
+// "resume".
+struct Launch {
+    bool outputToFile = false;
+    bool waitForGo = false;
+    bool jobControl = false;
+};
+
 // One tmux server of our own on a socket in the test's folder, with one 80x25 pane running the
 // program through a small script that notes the terminal's settings before and after it.
 class TerminalRun : public ::testing::Test {
@@ -63,13 +74,28 @@ protected:
         folder = pattern;
         fs::create_directory(folder / "show");
         fs::copy_file(fs::path(VARTELIO_SOURCE_DIR) / "vartelio.s3m", folder / "show" / "vartelio.s3m");
+    }
+
+    void writeScript(const Launch& launch) {
         std::ofstream script(folder / "run.sh");
+        if (launch.jobControl) script << "set -m\n";
         script << "cd " << quoted((folder / "show").string()) << "\n"
                << "stty -g > ../before.txt\n"
-               << "ulimit -c 0\n"
-               << "sh -c 'echo $$ > ../pid.txt; exec env " << ProgramEnvironment << " "
-               << quoted(program.string()) << "'\n"
-               << "echo \"exit=$?\"\n"
+               << "ulimit -c 0\n";
+        if (launch.waitForGo) script << "touch ../ready.txt\nwhile [ ! -e ../go ]; do sleep 0.02; done\n";
+        script << "sh -c 'echo $$ > ../pid.txt; exec env " << ProgramEnvironment << " " << quoted(program.string())
+               << (launch.outputToFile ? " > ../log.txt" : "") << "'\n"
+               << "status=$?\n";
+        if (launch.jobControl) {
+            script << "while [ \"$status\" -gt 128 ] && [ -e /proc/$(cat ../pid.txt) ]; do\n"
+                   << "  stty -g > ../stopped.tmp && mv ../stopped.tmp ../stopped.txt\n"
+                   << "  while [ ! -e ../resume ]; do sleep 0.02; done\n"
+                   << "  rm -f ../resume ../stopped.txt\n"
+                   << "  fg\n"
+                   << "  status=$?\n"
+                   << "done\n";
+        }
+        script << "echo \"exit=$status\"\n"
                << "stty -g > ../after.txt\n"
                << "exec sleep 600\n";
     }
@@ -81,11 +107,28 @@ protected:
     }
 
     std::string tmux(const std::string& arguments) {
-        return run("tmux -f /dev/null -S " + quoted((folder / "tmux.sock").string()) + " " + arguments);
+        return run("tmux -f /dev/null -S " + quoted((folder / socket).string()) + " " + arguments);
     }
-    void start(int columns = 80, int rows = 25) {
+    void start(int columns = 80, int rows = 25, const Launch& launch = {}) {
+        writeScript(launch);
         tmux("new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " -s setup " +
-             quoted("TERM=xterm-256color sh " + (folder / "run.sh").string()));
+             quoted(std::string("TERM=xterm-256color ") + (launch.jobControl ? "bash " : "sh ") +
+                    (folder / "run.sh").string()));
+    }
+    // Waits up to 15 s for a file of the test's folder.
+    bool waitForFile(const char* name) {
+        for (int i = 0; i < 300; ++i) {
+            if (fs::exists(folder / name)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    int programPid() { return std::stoi(readFile(folder / "pid.txt")); }
+    // Ends this terminal and its server; the next start is in a new one, on a socket of its own.
+    void freshTerminal(std::initializer_list<const char*> filesToForget) {
+        tmux("kill-server");
+        socket = "tmux-" + std::to_string(++terminals) + ".sock";
+        for (const char* name : filesToForget) fs::remove(folder / name);
     }
     std::string screen() { return tmux("capture-pane -p -t setup"); }
     std::string paneFlag(const char* name) {
@@ -105,14 +148,15 @@ protected:
         tmux("send-keys -t setup " + names);
         std::this_thread::sleep_for(std::chrono::milliseconds(60));
     }
-    // The terminal as the shell finds it once the program has ended.
-    void expectTerminalRestored() {
+    // The terminal as the shell finds it once the program has ended (its settings as well, unless
+    // the shell itself may have kept others).
+    void expectTerminalRestored(bool settingsToo = true) {
         ASSERT_TRUE(waitFor("exit="));
         for (int i = 0; i < 100 && !fs::exists(folder / "after.txt"); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        EXPECT_EQ(readFile(folder / "after.txt"), readFile(folder / "before.txt")) << "stty settings differ";
+        if (settingsToo) EXPECT_EQ(readFile(folder / "after.txt"), readFile(folder / "before.txt")) << "stty settings differ";
         EXPECT_EQ(paneFlag("alternate_on"), "0");
         EXPECT_EQ(paneFlag("cursor_flag"), "1");
         // The shell's line after the program carries no colour left over from it.
@@ -134,6 +178,8 @@ protected:
 
     fs::path program;
     fs::path folder;
+    std::string socket = "tmux.sock"; // the tmux server's, in the folder
+    int terminals = 0;
 };
 
 TEST_F(TerminalRun, FirstRunWritesTheFileAndItsLineAndGivesTheTerminalBack) {
@@ -230,6 +276,110 @@ TEST_F(TerminalRun, EscSavesNothingAndTheMissingFileEndsTheStart) {
     EXPECT_FALSE(fs::exists(folder / "show" / "MIDAS.CFG"));
     // The error exit clears the screen, so its line stands alone at the top.
     EXPECT_EQ(screen().rfind("MIDAS Error: File does not exist\n", 0), 0u) << screen();
+}
+
+// Standard output into a file from a terminal: the dialog is still drawn on the terminal the keys
+// come from, and the file holds the line alone.
+TEST_F(TerminalRun, WithItsOutputInAFileTheDialogIsOnTheTerminal) {
+    start(80, 25, {.outputToFile = true});
+    ASSERT_TRUE(waitFor("Select Sound Card")) << screen();
+    EXPECT_EQ(paneFlag("alternate_on"), "1");
+    keys("Enter Enter Enter Enter Enter Enter");
+    for (int i = 0; i < 300 && readFile(folder / "log.txt").empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(readFile(folder / "log.txt"), "Configuration written to MIDAS.CFG\n");
+    EXPECT_EQ(readFile(folder / "show" / "MIDAS.CFG").size(), 14u);
+    // The show runs on in its (offscreen) window; end it as a user's SIGTERM would.
+    endProgram();
+    expectTerminalRestored();
+    EXPECT_EQ(exitLine(), "exit=143");
+}
+
+// Keys typed before the dialog opened (a second Enter after the command) answer nothing: the
+// dialog waits for keys typed while it is seen.
+TEST_F(TerminalRun, KeysTypedAheadAreDropped) {
+    start(80, 25, {.waitForGo = true});
+    ASSERT_TRUE(waitForFile("ready.txt"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    keys("Enter Enter Enter Enter Enter Enter Enter Enter"); // enough for every question
+    std::ofstream(folder / "go").close();
+    ASSERT_TRUE(waitFor("Select Sound Card")) << screen();
+    keys("Escape");
+    expectTerminalRestored();
+    EXPECT_EQ(exitLine(), "exit=0");
+    EXPECT_EQ(screen().rfind("MIDAS Error: File does not exist\n", 0), 0u) << screen();
+    EXPECT_FALSE(fs::exists(folder / "show" / "MIDAS.CFG"));
+}
+
+// Stopped in the dialog (Ctrl+Z, or a stop signal from outside) the program gives the terminal to
+// the shell as it found it; continued (fg), it takes it again, draws the dialog whole and reads
+// single keys: Esc alone cancels. SIGSTOP leaves no chance to give the terminal back first (and the
+// shell then keeps the settings it found at the stop).
+TEST_F(TerminalRun, StoppedAndContinuedTheDialogGivesTheTerminalBackAndTakesItAgain) {
+    struct Case {
+        const char* name;
+        const char* key;  // typed, or
+        int signal;       // sent
+        bool givesBack;
+    };
+    const Case cases[] = {
+        {"Ctrl+Z", "C-z", 0, true},
+        {"SIGTSTP from outside", nullptr, SIGTSTP, true},
+        {"SIGSTOP from outside", nullptr, SIGSTOP, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshTerminal({"before.txt", "after.txt", "stopped.txt", "resume", "pid.txt"});
+        start(80, 25, {.jobControl = true});
+        ASSERT_TRUE(waitFor("Select Sound Card")) << screen();
+        keys("Down");
+        if (c.key) keys(c.key);
+        else ::kill(programPid(), c.signal);
+        ASSERT_TRUE(waitForFile("stopped.txt"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (c.givesBack) {
+            EXPECT_EQ(readFile(folder / "stopped.txt"), readFile(folder / "before.txt")) << "stty settings differ";
+            EXPECT_EQ(paneFlag("alternate_on"), "0");
+            EXPECT_EQ(paneFlag("cursor_flag"), "1");
+            EXPECT_EQ(screen().find("Select Sound Card"), std::string::npos) << screen();
+        }
+        std::ofstream(folder / "resume").close();
+        ASSERT_TRUE(waitFor("Select Sound Card")) << screen();
+        EXPECT_EQ(paneFlag("alternate_on"), "1");
+        EXPECT_EQ(paneFlag("cursor_flag"), "0");
+        keys("Escape"); // a single key: the terminal is raw again
+        expectTerminalRestored(c.givesBack);
+        EXPECT_EQ(exitLine(), "exit=0");
+        EXPECT_EQ(screen().rfind("MIDAS Error: File does not exist\n", 0), 0u) << screen();
+    }
+}
+
+// Every signal whose default ends the program gives the terminal back first, and the program
+// ends with its usual code.
+TEST_F(TerminalRun, SignalsThatEndTheProgramGiveTheTerminalBackFirst) {
+    for (const int signal : {SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPWR, SIGPROF, SIGRTMIN + 2}) {
+        SCOPED_TRACE(signal);
+        freshTerminal({"before.txt", "after.txt", "pid.txt"});
+        start();
+        ASSERT_TRUE(waitFor("Select Sound Card")) << screen();
+        ::kill(programPid(), signal);
+        expectTerminalRestored();
+        EXPECT_EQ(exitLine(), "exit=" + std::to_string(128 + signal));
+        EXPECT_FALSE(fs::exists(folder / "show" / "MIDAS.CFG"));
+    }
+}
+
+// A terminal far too small: the whole request with the size, and Esc cancels as in the dialog.
+TEST_F(TerminalRun, AFarTooSmallTerminalShowsTheWholeRequestAndEscCancels) {
+    start(40, 10);
+    ASSERT_TRUE(waitFor("Esc cancels the setup.")) << screen();
+    EXPECT_NE(screen().find("Please enlarge the terminal to 80x25 for\nthe sound setup (now 40x10)."), std::string::npos)
+        << screen();
+    keys("Escape");
+    expectTerminalRestored();
+    EXPECT_EQ(exitLine(), "exit=0");
+    EXPECT_EQ(screen().rfind("MIDAS Error: File does not exist\n", 0), 0u) << screen();
+    EXPECT_FALSE(fs::exists(folder / "show" / "MIDAS.CFG"));
 }
 
 // The program with its standard input and output on files: keys come through the same decoder,

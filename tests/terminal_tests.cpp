@@ -7,6 +7,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -121,20 +122,56 @@ TEST(TerminalRender, CursorShownInsideTheScreenAndHiddenBelowIt) {
     EXPECT_EQ(out, "\x1b[?25l");
 }
 
-TEST(TerminalRender, SizeRequestIsOneLineCutToTheWidthAndForcesAFullRedraw) {
-    auto m = blankScreen();
-    TerminalView view;
-    std::string out;
-    platform::renderText(m.data(), 0, 25, TerminalColours::Sixteen, view, out);
-    out.clear();
-    platform::renderSizeRequest(40, 10, view, out);
-    const std::string text = out.substr(out.rfind('H') + 1);
-    EXPECT_EQ(text.size(), 40u);
-    EXPECT_EQ(text.rfind("Please enlarge the terminal to 80x25", 0), 0u);
-    EXPECT_FALSE(view.valid);
-    out.clear();
-    platform::renderText(m.data(), 0, 25, TerminalColours::Sixteen, view, out);
-    EXPECT_NE(out.find("\x1b[2J"), std::string::npos);
+// The lines of a size request as the terminal shows them: the text after each cursor move.
+std::vector<std::string> requestLines(const std::string& out) {
+    std::vector<std::string> lines;
+    for (std::size_t at = out.find('H'); at != std::string::npos; at = out.find('H', at + 1)) {
+        const std::size_t end = out.find('\x1b', at);
+        if (out.compare(at + 1, 1, "\x1b") == 0 || at + 1 >= out.size()) continue;
+        lines.push_back(out.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1));
+        if (end == std::string::npos) break;
+        at = end;
+    }
+    return lines;
+}
+
+// Any size smaller than 80x25 is shown the request whole, with the terminal's size, in lines that
+// fit its width and rows, and with the line that Esc cancels wherever there is room for it.
+TEST(TerminalRender, SizeRequestFitsAnyTerminalAndForcesAFullRedraw) {
+    struct Case {
+        int columns, rows;
+        const char* text; // the lines joined by blanks
+    };
+    const Case cases[] = {
+        {80, 24, "Please enlarge the terminal to 80x25 for the sound setup (now 80x24). Esc cancels the setup."},
+        {70, 20, "Please enlarge the terminal to 80x25 for the sound setup (now 70x20). Esc cancels the setup."},
+        {40, 10, "Please enlarge the terminal to 80x25 for the sound setup (now 40x10). Esc cancels the setup."},
+        {20, 5, "Please enlarge the terminal to 80x25 (now 20x5). Esc cancels the setup."},
+        {30, 2, "80x25 needed, now 30x2. Esc cancels the setup."},
+        {16, 1, "80x25, now 16x1"},
+        {8, 1, "80x25,"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
+        auto m = blankScreen();
+        TerminalView view;
+        std::string out;
+        platform::renderText(m.data(), 0, 25, TerminalColours::Sixteen, view, out);
+        out.clear();
+        platform::renderSizeRequest(c.columns, c.rows, view, out);
+        const std::vector<std::string> lines = requestLines(out);
+        EXPECT_LE(int(lines.size()), c.rows);
+        std::string joined;
+        for (const std::string& line : lines) {
+            EXPECT_LE(int(line.size()), c.columns) << line;
+            joined += (joined.empty() ? "" : " ") + line;
+        }
+        EXPECT_EQ(joined, c.text);
+        EXPECT_FALSE(view.valid);
+        out.clear();
+        platform::renderText(m.data(), 0, 25, TerminalColours::Sixteen, view, out);
+        EXPECT_NE(out.find("\x1b[2J"), std::string::npos);
+    }
 }
 
 } // namespace

@@ -345,4 +345,57 @@ TEST(TimelineExit, EscInTheMiddleOfASceneEndsInThatFrame) {
         ::testing::ExitedWithCode(0), "exit: scene 11 at \\(11, 40\\), an Esc test in each of the polled frames, mode 3");
 }
 
+// The program held up in a frame (its display stopped, the process stopped and continued) while
+// the music plays on: the poll after it is past the scene's end value, and the scene still ends
+// there. The scenes of the frames after the held-up one are printed at the exit.
+struct HeldUp {
+    sound::SongTime at;
+    int retraces = 0;
+    bool done = false;
+    std::string scenesAfter;
+    int framesAfter = 0;
+};
+HeldUp heldUp;
+
+void holdUpOnce(void*, int scene, show::FramePhase phase, sound::SongTime now) {
+    if (phase != show::FramePhase::Polled) return;
+    if (heldUp.done) {
+        heldUp.scenesAfter += " " + std::to_string(scene);
+        if (++heldUp.framesAfter == 6) platform::headless::pressEscFromQuery(platform::headless::escQueries());
+        return;
+    }
+    if (now.position != heldUp.at.position || now.row != heldUp.at.row) return;
+    for (int i = 0; i < heldUp.retraces; ++i) platform::waitVerticalRetrace();
+    heldUp.done = true;
+}
+
+TEST(TimelineExit, ASceneEndsAfterAStallThatPassedItsEndValue) {
+    struct Case {
+        const char* name;
+        sound::SongTime at;
+        int retraces;
+        const char* scenesAfter; // of the frames after the held-up one
+    };
+    const Case cases[] = {
+        {"the display stops for 0.6 s at (0, 31), a row before scene 1 ends", {0, 31}, 42, " 1 2 2 2 2 2"},
+        {"a 3 s stop at (3, 46), past scene 8's end and into position 4, scene 9's", {3, 46}, 210, " 8 9 10 10 10 10"},
+        {"a stop over (26, 63), the end of the show", {26, 62}, 30, " 18"},
+        {"a 20 s stop at (0, 31), past the ends of scenes 1 to 5", {0, 31}, 1402, " 1 2 3 4 5 6"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShowFolder folder;
+        EXPECT_EXIT(
+            {
+                platform::headless::reset();
+                heldUp.at = c.at;
+                heldUp.retraces = c.retraces;
+                show::setFrameObserver(holdUpOnce, nullptr);
+                std::atexit([] { std::fprintf(stderr, "after the stall:%s.\n", heldUp.scenesAfter.c_str()); });
+                show::mainSequence();
+            },
+            ::testing::ExitedWithCode(0), std::string("after the stall:") + c.scenesAfter + "\\.");
+    }
+}
+
 } // namespace

@@ -10,10 +10,10 @@
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <ctime>
 #include <mutex>
 #include <thread>
@@ -61,6 +61,8 @@ std::mutex silentLock;
 std::condition_variable silentWake;
 bool silentRunning = false;
 bool silentQuit = false;
+// Where the silent sink's pulls go.
+std::vector<std::uint8_t> scratch;
 
 bool startSubsystem() {
     if (audioSubsystem) return true;
@@ -89,44 +91,47 @@ extern "C" void onWake(int) {}
 // SDL's close waits for its audio thread, and that thread can sit for ever in the sound server's
 // poll when the server stops taking sound (a suspended or hung sink). A signal with a handler that
 // does nothing ends such a poll; the thread then sees the device closing and ends, so the close,
-// and with it the program's end, never hangs.
+// and with it the program's end, never hangs. The signal comes from a timer aimed at that thread
+// alone: the close starts no thread of its own, so it also works where no new thread can be had.
 void closeHostDevice() {
-    static const bool wakeInstalled = [] {
+    const long thread = callbackThread.load();
+    struct sigaction previous {};
+    timer_t waker{};
+    bool waking = false;
+    if (thread) {
         struct sigaction action {};
         action.sa_handler = onWake;
         sigemptyset(&action.sa_mask);
         action.sa_flags = 0;
-        return sigaction(SIGUSR2, &action, nullptr) == 0;
-    }();
-    const long thread = callbackThread.load();
-    std::atomic<bool> closed{false};
-    std::thread waker([&] {
-        while (!closed.load()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            if (!closed.load() && thread && wakeInstalled) syscall(SYS_tgkill, getpid(), thread, SIGUSR2);
+        if (sigaction(SIGUSR2, &action, &previous) == 0) {
+            sigevent event{};
+            event.sigev_notify = SIGEV_THREAD_ID;
+            event.sigev_signo = SIGUSR2;
+            event._sigev_un._tid = pid_t(thread);
+            const itimerspec every50ms{{0, 50'000'000}, {0, 50'000'000}};
+            waking = timer_create(CLOCK_MONOTONIC, &event, &waker) == 0;
+            if (waking) timer_settime(waker, 0, &every50ms, nullptr);
+            else sigaction(SIGUSR2, &previous, nullptr);
         }
-    });
+    }
     SDL_CloseAudioDevice(device);
-    closed = true;
-    waker.join();
+    if (waking) {
+        timer_delete(waker);
+        sigaction(SIGUSR2, &previous, nullptr);
+    }
     callbackThread = 0;
 }
 
 void silentLoop() {
-    const std::uint32_t frameBytes = std::uint32_t(format.channels) * (format.bits / 8u);
-    std::vector<std::uint8_t> scratch(std::size_t(format.bufferFrames) * frameBytes);
-    // Pull k is due once k buffers have been "played" since the start.
-    std::uint64_t startNs = 0;
-    std::uint64_t pulls = 0;
+    PullPace pace;
     std::unique_lock<std::mutex> hold(silentLock);
     for (;;) {
-        if (!silentRunning) pulls = 0; // a new start paces from its own first pull
+        if (!silentRunning) pace = {}; // a new start paces from its own first pull
         silentWake.wait(hold, [] { return silentRunning || silentQuit; });
         if (silentQuit) return;
-        if (pulls == 0) startNs = monotonicNs();
-        pullFunction(pullUser, scratch.data(), format.bufferFrames, monotonicNs());
-        ++pulls;
-        const std::uint64_t due = startNs + pulls * format.bufferFrames * 1'000'000'000ull / format.rate;
+        const std::uint64_t now = monotonicNs();
+        const std::uint64_t due = pacePull(pace, now, format.bufferFrames, format.rate);
+        pullFunction(pullUser, scratch.data(), format.bufferFrames, now);
         hold.unlock();
         sdl::sleepUntilNs(due);
         hold.lock();
@@ -180,7 +185,14 @@ bool openAudio(AudioSink sink, const AudioFormat& wanted, AudioPull pull, void* 
         format.latencyFrames = format.bufferFrames;
         silentRunning = false;
         silentQuit = false;
-        silentThread = std::thread(silentLoop);
+        // Under a limit on threads or address space neither may be had: the sink does not open.
+        try {
+            scratch.assign(std::size_t(format.bufferFrames) * format.channels * (format.bits / 8u), 0);
+            silentThread = std::thread(silentLoop);
+        } catch (const std::exception&) {
+            scratch = {};
+            return false;
+        }
     }
     openSink = sink;
     sinkOpen = true;

@@ -1,7 +1,9 @@
 // The VGA in an SDL2 window: mode 13h opens the window, the retrace wait sleeps until the next
 // 70.086 Hz retrace on the steady clock and then shows video memory through the DAC. A frame that
 // did not change is not drawn again, which keeps the idle show near 0% CPU.
+#include "platform/audio.h"
 #include "platform/display.h"
+#include "platform/textscreen.h"
 #include "platform/common/vga_state.h"
 #include "platform/sdl/presenter.h"
 #include "platform/sdl/steady_clock.h"
@@ -15,7 +17,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <string_view>
+
+#include <dlfcn.h>
+#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -70,6 +76,45 @@ namespace {
     std::exit(1);
 }
 
+// Why no display answered: the sessions named by the environment that could not be reached, or
+// that none is named.
+void setNoDisplayError() {
+    const char* x11 = SDL_getenv("DISPLAY");
+    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+    std::string why;
+    if (x11 && *x11) why = std::string("the X11 display \"") + x11 + "\" cannot be reached";
+    if (wayland && *wayland)
+        why += (why.empty() ? "" : " and ") + std::string("the Wayland display \"") + wayland + "\" cannot be reached";
+    if (why.empty()) why = "no X11 or Wayland session found";
+    SDL_SetError("no display is available (%s; SDL_VIDEODRIVER=offscreen runs without one)", why.c_str());
+}
+
+// The X server went away under the window (it ended, or closed the connection). Xlib calls this
+// from inside the call that found out, and would end the program with exit(), whose handlers then
+// wait on the dead connection for ever. The music stops, the terminal is given back, one line says
+// what happened, and the program ends at once.
+extern "C" int onDisplayLost(void*) {
+    closeAudio();
+    closeTextScreen();
+    const char* x11 = SDL_getenv("DISPLAY");
+    std::fflush(stdout);
+    std::fprintf(stderr, "vartelio: the display was lost (the X server at \"%s\" closed the connection)\n", x11 ? x11 : "");
+    std::fflush(stderr);
+    _exit(1);
+}
+
+// Xlib is loaded by SDL itself; its handler is set only where SDL's window is on X11.
+void watchForTheDisplayGoing() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::string_view(driver) != "x11") return;
+    void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (!xlib) return;
+    using IoErrorHandler = int (*)(void* display);
+    using SetIoErrorHandler = IoErrorHandler (*)(IoErrorHandler);
+    if (auto set = reinterpret_cast<SetIoErrorHandler>(dlsym(xlib, "XSetIOErrorHandler"))) set(onDisplayLost);
+    dlclose(xlib);
+}
+
 // SDL falls back to its invisible drivers when no display answers; the show only runs on them
 // when they were asked for by name.
 bool invisibleDriverNotAskedFor() {
@@ -100,17 +145,16 @@ void setMode(std::uint8_t newMode) {
                 SDL_SetHint(SDL_HINT_VIDEODRIVER, "kmsdrm");
             }
             if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-                SDL_SetError("no display is available (no X11 or Wayland session found; "
-                             "SDL_VIDEODRIVER=offscreen runs without one)");
+                setNoDisplayError();
                 windowFailure();
             }
             if (invisibleDriverNotAskedFor()) {
                 SDL_QuitSubSystem(SDL_INIT_VIDEO);
-                SDL_SetError("no display is available (no X11 or Wayland session found; "
-                             "SDL_VIDEODRIVER=offscreen runs without one)");
+                setNoDisplayError();
                 windowFailure();
             }
             if (!sdl::openPresenter("vartelio", StartWidth, StartHeight)) windowFailure();
+            watchForTheDisplayGoing();
             openFrameTrace();
         }
         vga::setGraphicsModeState();

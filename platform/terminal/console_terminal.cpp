@@ -17,6 +17,9 @@ void writeConsoleLine(const char* text) {
     std::fputs(text, stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
+    // A line that cannot be written (a pipe whose reader has gone, a full disk) is let go; the next
+    // one is tried afresh.
+    std::clearerr(stdout);
 }
 
 } // namespace platform

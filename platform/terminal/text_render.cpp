@@ -6,6 +6,9 @@
 #include "platform/terminal/cp437.h"
 
 #include <cstdio>
+#include <iterator>
+#include <string>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -112,16 +115,74 @@ void renderText(const std::uint8_t* memory, std::uint8_t cursorColumn, std::uint
     view.cursorRow = cursorRow;
 }
 
+namespace {
+
+// The request in words, longest first; each is used only where it fits the terminal whole.
+constexpr const char* SizeRequests[] = {
+    "Please enlarge the terminal to 80x25 for the sound setup (now %dx%d).",
+    "Please enlarge the terminal to 80x25 (now %dx%d).",
+    "80x25 needed, now %dx%d.",
+    "80x25, now %dx%d",
+};
+constexpr const char* SizeRequestEsc = "Esc cancels the setup.";
+
+// `text` broken into lines of at most `columns` between words (a longer word across lines).
+std::vector<std::string> wrapped(const std::string& text, int columns) {
+    std::vector<std::string> lines;
+    std::string line;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find(' ', at);
+        if (end == std::string::npos) end = text.size();
+        std::string word = text.substr(at, end - at);
+        at = end + 1;
+        while (int(word.size()) > columns) {
+            if (!line.empty()) lines.push_back(std::move(line)), line.clear();
+            lines.push_back(word.substr(0, std::size_t(columns)));
+            word.erase(0, std::size_t(columns));
+        }
+        if (word.empty()) continue;
+        if (!line.empty() && int(line.size() + 1 + word.size()) > columns) lines.push_back(std::move(line)), line.clear();
+        line += (line.empty() ? "" : " ") + word;
+    }
+    if (!line.empty()) lines.push_back(std::move(line));
+    return lines;
+}
+
+} // namespace
+
 void renderSizeRequest(int columns, int rows, TerminalView& view, std::string& out) {
-    char line[96];
-    const int n = std::snprintf(line, sizeof line,
-                                "Please enlarge the terminal to 80x25 for the sound setup (now %dx%d).",
-                                columns, rows);
-    const std::size_t length = std::size_t(n < columns ? n : (columns > 0 ? columns : 0));
-    out += "\x1b[?25l\x1b[0m\x1b[2J\x1b[H";
-    out.append(line, length);
+    out += "\x1b[?25l\x1b[0m\x1b[2J";
     view.valid = false;
     view.cursorShown = false;
+    if (columns < 1 || rows < 1) return;
+    // The longest wording that fits with the line about Esc, else the longest that fits alone,
+    // else the shortest cut to what there is room for.
+    std::vector<std::string> lines;
+    for (const bool withEsc : {true, false}) {
+        for (const char* request : SizeRequests) {
+            char text[96];
+            std::snprintf(text, sizeof text, request, columns, rows);
+            std::vector<std::string> candidate = wrapped(text, columns);
+            if (withEsc)
+                for (std::string& line : wrapped(SizeRequestEsc, columns)) candidate.push_back(std::move(line));
+            if (int(candidate.size()) <= rows) {
+                lines = std::move(candidate);
+                break;
+            }
+        }
+        if (!lines.empty()) break;
+    }
+    if (lines.empty()) {
+        char text[96];
+        std::snprintf(text, sizeof text, SizeRequests[std::size(SizeRequests) - 1], columns, rows);
+        lines = wrapped(text, columns);
+        lines.resize(std::size_t(rows));
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        moveTo(out, 0, int(i));
+        out += lines[i];
+    }
 }
 
 } // namespace platform

@@ -37,8 +37,10 @@ std::string attributeSequence(std::uint8_t attribute, TerminalColours colours);
 void renderText(const std::uint8_t* memory, std::uint8_t cursorColumn, std::uint8_t cursorRow,
                 TerminalColours colours, TerminalView& view, std::string& out);
 
-// The one line shown instead of the screen while the terminal is smaller than 80x25, cut to its
-// width; it leaves view invalid so that the screen is drawn whole again afterwards.
+// What is shown instead of the screen while the terminal is smaller than 80x25: the request to
+// grow it, with the terminal's size, and that Esc cancels the setup, in lines broken between
+// words to fit any width (shorter words where the terminal has too few rows). It leaves view
+// invalid so that the screen is drawn whole again afterwards.
 void renderSizeRequest(int columns, int rows, TerminalView& view, std::string& out);
 
 // Leaves the terminal as a shell expects it: colours reset, cursor shown, line wrap on, the

@@ -1,15 +1,20 @@
 // The text screen in the terminal the program was started from, in the way of a text-screen
 // library: the dialog writes text memory, and this side only draws it (alternate screen, raw
-// keys) and reads keys. The terminal is given back as it was found on every way out: the normal
-// close, exit() (atexit), and a fatal signal (restored from the handler, then re-raised).
+// keys) and reads keys. The screen is drawn on the terminal the keys come from, whatever standard
+// output is; keys typed before it opened are dropped. The terminal is given back as it was found
+// on every way out: the normal close, exit() (atexit), and every signal whose default ends the
+// program (restored from the handler, then re-raised). Ctrl+Z gives it back while the program is
+// stopped; continued, the program takes it again and draws the whole screen.
 #include "platform/terminal/key_decoder.h"
 #include "platform/signals.h"
 #include "platform/common/text_state.h"
 #include "platform/terminal/text_render.h"
 #include "platform/textscreen.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -26,11 +31,16 @@ namespace {
 
 // The text screen is open (between openTextScreen and closeTextScreen).
 volatile std::sig_atomic_t screenOpen = 0;
-// Standard input is a terminal, and its settings as found (restored on close).
+// Standard input is a terminal, its settings as found (restored on close) and as the screen
+// takes them.
 bool inputIsTerminal = false;
 termios savedInput{};
+termios rawInput{};
 volatile std::sig_atomic_t inputRaw = 0;
-// Standard output is a terminal that shows the screen.
+// The terminal that shows the screen (-1: none), whether it was opened here, and whether it
+// shows the screen now (taken: alternate screen, no line wrap, cursor hidden).
+int screenOutput = -1;
+bool screenOutputOpened = false;
 volatile std::sig_atomic_t drawing = 0;
 // What the terminal shows, and how it takes colours.
 TerminalView view;
@@ -52,23 +62,26 @@ std::size_t unreadCount = 0;
 bool atexitRegistered = false;
 
 // Signals whose default ends the program: the terminal is restored before they do. Crashes always
-// (the handler found is chained to); the rest only when nobody else handles them.
+// (the handler found is chained to); the rest, the real-time signals among them, only when nobody
+// else handles them.
 constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
-constexpr int EndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr int HandledSignalCount = std::size(CrashSignals) + std::size(EndSignals);
-// The handlers found when the screen opened, put back when it closes (and before a re-raise).
-struct sigaction previousActions[HandledSignalCount] = {};
-bool replaced[HandledSignalCount] = {};
+constexpr int EndSignals[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1,   SIGUSR2, SIGALRM, SIGXCPU,
+                              SIGXFSZ, SIGVTALRM, SIGPROF, SIGPWR,  SIGSTKFLT, SIGIO,   SIGPIPE};
+constexpr int MostHandled = int(std::size(CrashSignals) + std::size(EndSignals)) + 64;
+// The signals handled while the screen is open, the handlers found when it opened (put back when
+// it closes, and before a re-raise), and which of them were replaced.
+int handled[MostHandled] = {};
+int handledCount = 0;
+struct sigaction previousActions[MostHandled] = {};
+bool replaced[MostHandled] = {};
 struct sigaction previousWinch {};
-
-int handledSignal(int index) {
-    constexpr int crashes = int(std::size(CrashSignals));
-    return index < crashes ? CrashSignals[index] : EndSignals[index - crashes];
-}
+struct sigaction previousStop {};
+struct sigaction previousContinue {};
 
 void writeAll(const char* bytes, std::size_t count) {
+    if (screenOutput < 0) return;
     while (count > 0) {
-        const ssize_t n = ::write(STDOUT_FILENO, bytes, count);
+        const ssize_t n = ::write(screenOutput, bytes, count);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return; // the terminal went away: nothing more to show
         bytes += n;
@@ -88,50 +101,127 @@ void restoreTerminalNow() {
     }
 }
 
+// Takes the terminal again (also from a handler): raw keys, the screen shown, and a full redraw
+// at the next key wait.
+void takeTerminalNow() {
+    if (!screenOpen) return;
+    if (inputIsTerminal && !inputRaw && tcsetattr(STDIN_FILENO, TCSANOW, &rawInput) == 0) inputRaw = 1;
+    if (screenOutput >= 0 && !drawing) {
+        drawing = 1;
+        writeAll(TerminalTakeSequence, sizeof TerminalTakeSequence - 1);
+    }
+    resized = 1;
+}
+
 extern "C" void onFatalSignal(int number) {
     restoreTerminalNow();
-    for (int i = 0; i < HandledSignalCount; ++i) {
-        if (handledSignal(i) == number && replaced[i]) sigaction(number, &previousActions[i], nullptr);
+    for (int i = 0; i < handledCount; ++i) {
+        if (handled[i] == number && replaced[i]) sigaction(number, &previousActions[i], nullptr);
     }
     // Delivered to the handler found (or the default action) once this one returns.
     raise(number);
 }
 
+// SIGTSTP, from Ctrl+Z or from outside: the terminal goes back to the shell and the program stops
+// as it would have without a handler. It goes on here once continued, or at once where nothing
+// could continue it (no shell with job control: the stop is not made).
+extern "C" void onStop(int number) {
+    const int savedErrno = errno;
+    restoreTerminalNow();
+    struct sigaction ownAction {};
+    struct sigaction stopAction {};
+    stopAction.sa_handler = SIG_DFL;
+    sigemptyset(&stopAction.sa_mask);
+    sigaction(number, &stopAction, &ownAction);
+    sigset_t stopOnly;
+    sigemptyset(&stopOnly);
+    sigaddset(&stopOnly, number);
+    sigprocmask(SIG_UNBLOCK, &stopOnly, nullptr);
+    raise(number);
+    sigaction(number, &ownAction, nullptr);
+    takeTerminalNow();
+    errno = savedErrno;
+}
+
+// Continued after any stop (SIGSTOP too, which gives no chance to give the terminal back first).
+extern "C" void onContinue(int) {
+    const int savedErrno = errno;
+    takeTerminalNow();
+    errno = savedErrno;
+}
+
 extern "C" void onResize(int) { resized = 1; }
 
 void installHandlers() {
+    handledCount = 0;
+    for (const int number : CrashSignals) handled[handledCount++] = number;
+    for (const int number : EndSignals) handled[handledCount++] = number;
+    for (int number = SIGRTMIN; number <= SIGRTMAX && handledCount < MostHandled; ++number) handled[handledCount++] = number;
     struct sigaction action {};
     action.sa_handler = onFatalSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;
-    for (int i = 0; i < HandledSignalCount; ++i) {
-        const int number = handledSignal(i);
+    for (int i = 0; i < handledCount; ++i) {
+        const int number = handled[i];
         struct sigaction current {};
         sigaction(number, nullptr, &current);
         const bool crash = i < int(std::size(CrashSignals));
-        replaced[i] = crash || current.sa_handler == SIG_DFL;
+        replaced[i] = crash || (!(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_DFL);
         if (!replaced[i]) continue;
         previousActions[i] = current;
         sigaction(number, &action, nullptr);
     }
-    struct sigaction winch {};
-    winch.sa_handler = onResize;
-    sigemptyset(&winch.sa_mask);
-    winch.sa_flags = 0; // no SA_RESTART: the key wait wakes up and redraws
-    sigaction(SIGWINCH, &winch, &previousWinch);
+    // No SA_RESTART: the key wait wakes up and redraws.
+    struct sigaction other {};
+    sigemptyset(&other.sa_mask);
+    other.sa_flags = 0;
+    other.sa_handler = onResize;
+    sigaction(SIGWINCH, &other, &previousWinch);
+    other.sa_handler = onStop;
+    sigaction(SIGTSTP, &other, &previousStop);
+    other.sa_handler = onContinue;
+    sigaction(SIGCONT, &other, &previousContinue);
 }
 
 void removeHandlers() {
-    for (int i = 0; i < HandledSignalCount; ++i) {
-        if (replaced[i]) sigaction(handledSignal(i), &previousActions[i], nullptr);
+    for (int i = 0; i < handledCount; ++i) {
+        if (replaced[i]) sigaction(handled[i], &previousActions[i], nullptr);
         replaced[i] = false;
     }
+    handledCount = 0;
     sigaction(SIGWINCH, &previousWinch, nullptr);
+    sigaction(SIGTSTP, &previousStop, nullptr);
+    sigaction(SIGCONT, &previousContinue, nullptr);
+}
+
+// The terminal to draw on: the one the keys come from, whatever standard output is (standard
+// output itself when it is that terminal); with keys from elsewhere, standard output when it is a
+// terminal; else none.
+void chooseScreenOutput() {
+    screenOutput = -1;
+    screenOutputOpened = false;
+    const bool outputIsTerminal = isatty(STDOUT_FILENO);
+    if (!inputIsTerminal) {
+        if (outputIsTerminal) screenOutput = STDOUT_FILENO;
+        return;
+    }
+    struct stat in {}, out {};
+    if (outputIsTerminal && fstat(STDIN_FILENO, &in) == 0 && fstat(STDOUT_FILENO, &out) == 0 && in.st_rdev == out.st_rdev) {
+        screenOutput = STDOUT_FILENO;
+        return;
+    }
+    const char* name = ttyname(STDIN_FILENO);
+    screenOutput = open(name ? name : "/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (screenOutput >= 0) {
+        screenOutputOpened = true;
+    } else if (outputIsTerminal) {
+        screenOutput = STDOUT_FILENO;
+    }
 }
 
 void readTerminalSize() {
     winsize size{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+    if (ioctl(screenOutput, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
         terminalColumns = size.ws_col;
         terminalRows = size.ws_row;
     } else {
@@ -170,14 +260,22 @@ void show() {
 
 void takeRawInput() {
     if (!inputIsTerminal) return;
-    termios raw = savedInput;
-    raw.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-    raw.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    raw.c_cflag &= ~tcflag_t(CSIZE | PARENB);
-    raw.c_cflag |= CS8;
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) inputRaw = 1;
+    rawInput = savedInput;
+    rawInput.c_iflag &= ~tcflag_t(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    rawInput.c_lflag &= ~tcflag_t(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    rawInput.c_cflag &= ~tcflag_t(CSIZE | PARENB);
+    rawInput.c_cflag |= CS8;
+    rawInput.c_cc[VMIN] = 1;
+    rawInput.c_cc[VTIME] = 0;
+    // Keys typed ahead (a second Enter after the command) would answer a question unseen.
+    tcflush(STDIN_FILENO, TCIFLUSH);
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &rawInput) == 0) inputRaw = 1;
+}
+
+// The key that stops a program on this terminal (Ctrl+Z), which raw input hands over as a byte.
+bool isSuspendKey(std::uint16_t key) {
+    const cc_t suspend = savedInput.c_cc[VSUSP];
+    return inputIsTerminal && (savedInput.c_lflag & ISIG) && suspend != _POSIX_VDISABLE && key == suspend;
 }
 
 // The next key from the bytes read so far.
@@ -207,10 +305,12 @@ void openTextScreen() {
         std::atexit(closeTextScreen);
         atexitRegistered = true;
     }
+    chooseScreenOutput();
+    setSignalCleanup(restoreTerminalNow);
     installHandlers();
     screenOpen = 1;
     takeRawInput();
-    if (isatty(STDOUT_FILENO)) {
+    if (screenOutput >= 0) {
         drawing = 1;
         writeAll(TerminalTakeSequence, sizeof TerminalTakeSequence - 1);
         readTerminalSize();
@@ -222,7 +322,11 @@ void closeTextScreen() {
     if (!screenOpen) return;
     restoreTerminalNow();
     removeHandlers();
+    setSignalCleanup(nullptr);
     screenOpen = 0;
+    if (screenOutputOpened) close(screenOutput);
+    screenOutput = -1;
+    screenOutputOpened = false;
 }
 
 bool textScreenOpen() { return screenOpen != 0; }
@@ -232,8 +336,12 @@ std::uint16_t readTextKey() {
         if (pendingSignal()) return KeyInterrupt;
         std::uint16_t key = 0;
         if (nextKey(key)) {
-            // Keys typed while the screen cannot be seen are not taken; Ctrl+C always is.
-            if (key == KeyInterrupt || !drawing || terminalLargeEnough()) return key;
+            if (isSuspendKey(key)) {
+                raise(SIGTSTP);
+                continue;
+            }
+            // Keys typed while the screen cannot be seen are not taken; Ctrl+C and Esc always are.
+            if (key == KeyInterrupt || key == KeyEsc || !drawing || terminalLargeEnough()) return key;
             continue;
         }
         if (inputEnded) return KeyEsc;
