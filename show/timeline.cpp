@@ -170,6 +170,8 @@ int scene = 0;
 // Who is told about each frame after its poll.
 FrameObserver frameObserver = nullptr;
 void* frameObserverUser = nullptr;
+// The frame loop returns after the frame in progress.
+bool stopAsked = false;
 
 void runStep(const Step& step, sound::SongTime now) {
     switch (step.op) {
@@ -217,7 +219,7 @@ void runScene(const Scene& current) {
         runSteps(current.body, now);
         endFrame();
         if (frameObserver) frameObserver(frameObserverUser, scene, FramePhase::Presented, now);
-        if (clockMeets(current.end.position, current.end.row, now)) return;
+        if (stopAsked || clockMeets(current.end.position, current.end.row, now)) return;
     }
 }
 
@@ -245,8 +247,13 @@ void runSceneBody(int number, sound::SongTime now) {
 }
 
 void runTimeline() {
-    for (const Scene& each : Scenes) runScene(each);
+    for (const Scene& each : Scenes) {
+        if (stopAsked) return;
+        runScene(each);
+    }
 }
+
+void stopTimeline() { stopAsked = true; }
 
 int currentScene() { return scene; }
 
@@ -260,6 +267,7 @@ void resetTimeline() {
     scene = 0;
     frameObserver = nullptr;
     frameObserverUser = nullptr;
+    stopAsked = false;
 }
 
 } // namespace show
