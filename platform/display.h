@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <numeric>
 
 namespace platform {
 
@@ -15,9 +16,13 @@ inline constexpr std::uint64_t DotClockHz = 25'175'000;
 inline constexpr std::uint64_t DotsPerFrame = 800 * 449;
 inline constexpr double RetraceHz = double(DotClockHz) / double(DotsPerFrame);
 
-// Start of retrace number k, in nanoseconds from the mode set; exact for any k below 5e7.
+// Start of retrace number k, in nanoseconds from the mode set, exact. The period is taken in its
+// lowest terms (14368000000 / 1007 ns), so the product stays within 64 bits for 1.28e9 retraces
+// (212 days) instead of passing them after 12 minutes of a show that goes on.
 constexpr std::uint64_t retraceStartNs(std::uint64_t k) {
-    return k * DotsPerFrame * 1'000'000'000ull / DotClockHz;
+    constexpr std::uint64_t PeriodNs = DotsPerFrame * 1'000'000'000ull;
+    constexpr std::uint64_t Common = std::gcd(PeriodNs, DotClockHz);
+    return k * (PeriodNs / Common) / (DotClockHz / Common);
 }
 
 inline constexpr std::uint8_t ModeGraphics = 0x13;

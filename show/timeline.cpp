@@ -176,6 +176,8 @@ std::size_t carriedCount = 0;
 // Who is told about each frame after its poll.
 FrameObserver frameObserver = nullptr;
 void* frameObserverUser = nullptr;
+// The frame loop returns after the frame in progress.
+bool stopAsked = false;
 
 void runStep(const Step& step, sound::SongTime now) {
     switch (step.op) {
@@ -248,7 +250,7 @@ void runScene(const Scene& current) {
         runSteps(current.body, now);
         endFrame();
         if (frameObserver) frameObserver(frameObserverUser, scene, FramePhase::Presented, now);
-        if (endHeard(current.end, now)) return;
+        if (stopAsked || endHeard(current.end, now)) return;
     }
 }
 
@@ -276,8 +278,13 @@ void runSceneBody(int number, sound::SongTime now) {
 }
 
 void runTimeline() {
-    for (const Scene& each : Scenes) runScene(each);
+    for (const Scene& each : Scenes) {
+        if (stopAsked) return;
+        runScene(each);
+    }
 }
+
+void stopTimeline() { stopAsked = true; }
 
 int currentScene() { return scene; }
 
@@ -292,6 +299,7 @@ void resetTimeline() {
     carriedCount = 0;
     frameObserver = nullptr;
     frameObserverUser = nullptr;
+    stopAsked = false;
 }
 
 } // namespace show

@@ -14,9 +14,13 @@ extern std::uint8_t FrameCounter;
 
 inline constexpr int SceneCount = 18;
 
-// Runs scenes 1 to 18; returns after the frame that meets scene 18's end condition. Esc ends the
-// program from inside the frame loop.
+// Runs scenes 1 to 18; returns after the frame that meets scene 18's end condition, or after the
+// frame in which stopTimeline was asked for. Esc ends the program from inside the frame loop.
 void runTimeline();
+
+// Asks the frame loop to return after the frame in progress, whichever scene it is in: for a
+// recording that ends at a bound of its own. The show itself never asks.
+void stopTimeline();
 
 // The scene being run: 0 before the first, then 1 to 18 (18 stays after the timeline returns).
 int currentScene();
@@ -45,7 +49,7 @@ enum class FramePhase : std::uint8_t { Polled, Presented };
 using FrameObserver = void (*)(void* user, int scene, FramePhase phase, sound::SongTime now);
 void setFrameObserver(FrameObserver observer, void* user);
 
-// FrameCounter 0, no scene yet, no observer.
+// FrameCounter 0, no scene yet, no observer, no stop asked for.
 void resetTimeline();
 
 } // namespace show

@@ -1,9 +1,15 @@
 // The capture tool's pieces: the 4:3 enlargement, PNG files read back through libpng, the WAV
-// layout, and whole runs of the tool on the committed module.
+// layout, the command line, and whole runs of the tool on the committed module and on small
+// modules from the S3M writer: where each run ends, and what it leaves in its folder.
+#include "platform/common/audio_buffer.h"
 #include "platform/display.h"
+#include "tests/show_files.h"
+#include "tools/capture/arguments.h"
 #include "tools/capture/capture.h"
+#include "tools/capture/output.h"
 #include "tools/capture/picture.h"
 #include "tools/capture/wav.h"
+#include "tools/s3m/s3m_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +23,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -194,23 +202,297 @@ TEST(CaptureRun, FramesAndAudioCoverTheSameTimeAndTheSheetEveryScene) {
     EXPECT_EQ(sheet.height, 8 + 3 * (200 + 22 + 8));
 }
 
+// A module from the S3M writer: `patterns` patterns with a note every fourth row, played in
+// `orders`, speed 6 and tempo 125 (120 ms a row, 882 samples a tick at 44.1 kHz).
+s3m::Module fixtureSong(int patterns, std::vector<std::uint8_t> orders) {
+    s3m::Module m = testfiles::songOf(patterns, std::move(orders));
+    for (auto& pattern : m.patterns)
+        for (int row = 0; row < s3m::RowsPerPattern; row += 4) pattern.at(row, 0) = {s3m::note(4, row % 12), 1, 64, 0, 0};
+    return m;
+}
+
+std::string writeModule(const fs::path& path, const s3m::Module& module) {
+    testfiles::writeBytes(path, s3m::write(module));
+    return path.string();
+}
+
+constexpr std::uint64_t SamplesPerRow = 6 * 882;
+// The device pulls its first buffer at the mode set, before the song starts; the song then opens
+// with its first `speed` ticks silent, one row's length, before row (0, 0).
+constexpr std::uint64_t SongStartSample = platform::pullFramesFor(capture::AudioRate) + SamplesPerRow;
+
+capture::Options quietOptions(const fs::path& module, const fs::path& out) {
+    capture::Options options;
+    options.modulePath = module.string();
+    options.outputDir = out.string();
+    options.mp4 = false;
+    options.progress = false;
+    return options;
+}
+
+std::uint64_t framesIn(const fs::path& dir) {
+    std::uint64_t count = 0;
+    std::error_code ignored;
+    if (!fs::is_directory(dir / "frames", ignored)) return 0;
+    for (const auto& entry : fs::directory_iterator(dir / "frames")) count += entry.path().extension() == ".png";
+    return count;
+}
+
+// The WAV's header sizes against its length: answers the sample frames it holds, or -1 when the
+// header does not count what the file holds.
+long long wavFramesChecked(const fs::path& path) {
+    const std::vector<std::uint8_t> bytes = testfiles::readBytes(path);
+    if (bytes.size() < 44) return -1;
+    auto u32 = [&](std::size_t at) { return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | std::uint32_t(bytes[at + 3]) << 24; };
+    if (u32(4) != bytes.size() - 8 || u32(40) != bytes.size() - 44 || (bytes.size() - 44) % 4 != 0) return -1;
+    return (long long)(bytes.size() - 44) / 4;
+}
+
+TEST(CaptureArguments, RatesAreThoseAVideoCanHave) {
+    struct Case {
+        const char* text;
+        std::uint64_t numerator, denominator; // 0 / 0: refused
+    };
+    const capture::FrameRate native = capture::nativeRate();
+    const Case cases[] = {
+        {"60", 60, 1},           {"29.97", 2997, 100},   {"30000/1001", 30000, 1001}, {"1", 1, 1},
+        {"1000", 1000, 1},       {"2000/2", 1000, 1},    {"1000000/1001", 1000000, 1001},
+        {"native", native.numerator, native.denominator},
+        {"0", 0, 0},             {"0.5", 0, 0},          {"1/1000000", 0, 0},         {"1001", 0, 0},
+        {"999999/1000000", 0, 0}, {"1000003/1000001", 0, 0}, {"1/0", 0, 0},           {"-5", 0, 0},
+        {" 60", 0, 0},           {"60 ", 0, 0},          {"6e1", 0, 0},               {"60/", 0, 0},
+        {"/60", 0, 0},           {"60.", 0, 0},          {"", 0, 0},                  {"18446744073709551617", 0, 0},
+    };
+    for (const Case& c : cases) {
+        capture::FrameRate rate{7, 7};
+        const bool accepted = capture::parseRate(c.text, rate);
+        EXPECT_EQ(accepted, c.numerator != 0) << '"' << c.text << '"';
+        if (accepted) {
+            EXPECT_EQ((std::array{rate.numerator, rate.denominator}), (std::array{c.numerator, c.denominator})) << c.text;
+        }
+    }
+}
+
+TEST(CaptureArguments, EachWrongCommandLineIsOneLineNamingWhatIsWrong) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* says; // empty: accepted
+    };
+    const Case cases[] = {
+        {{"-r"}, "-r needs a value"},
+        {{"-r", "1/1000000"}, "-r 1/1000000: not a frame rate from 1 to 1000 a second"},
+        {{"--rate=abc"}, "--rate abc: not a frame rate"},
+        {{"-s", "0", "-a"}, "-s 0: the scale is a whole number from 1 to 8"},
+        {{"-a", "-s", "9"}, "-s 9: the scale"},
+        {{"-s", "2"}, "--scale needs --aspect"},
+        {{"-s"}, "-s needs a value"},
+        {{"--frobnicate"}, "unknown option --frobnicate"},
+        {{"-x", "song.s3m"}, "unknown option -x"},
+        {{"a.s3m", "b.s3m"}, "one module only, not both a.s3m and b.s3m"},
+        {{"-o", ""}, "-o: the output folder's name is empty"},
+        {{"--output="}, "--output: the output folder's name is empty"},
+        {{""}, "the module's name is empty"},
+        {{"--quiet=yes"}, "--quiet takes no value"},
+        {{"--max-seconds", "0"}, "--max-seconds 0: give a number of seconds above 0"},
+        {{"--max-seconds", "-3"}, "--max-seconds -3: give a number of seconds above 0"},
+        {{"--max-seconds", "1e3"}, "--max-seconds 1e3"},
+        {{"--max-seconds"}, "--max-seconds needs a value"},
+        {{"--", "-odd.s3m"}, ""},
+        {{"-q", "--", "--help"}, ""},
+        {{"-a", "-s", "2", "-r", "native", "--max-seconds=2.5", "--replace", "-o", "out", "x.s3m"}, ""},
+    };
+    for (const Case& c : cases) {
+        const capture::ParsedArguments parsed = capture::parseArguments(c.arguments);
+        std::string shown;
+        for (const std::string& a : c.arguments) shown += "[" + a + "]";
+        if (*c.says) {
+            EXPECT_EQ(parsed.what, capture::Parsed::Refused) << shown;
+            EXPECT_EQ(parsed.problem.rfind(c.says, 0), 0u) << shown << ": " << parsed.problem;
+            EXPECT_EQ(parsed.problem.find('\n'), std::string::npos) << shown;
+        } else {
+            EXPECT_EQ(parsed.what, capture::Parsed::Run) << shown << ": " << parsed.problem;
+        }
+    }
+    // What the accepted lines set.
+    EXPECT_EQ(capture::parseArguments({"--", "-odd.s3m"}).options.modulePath, "-odd.s3m");
+    EXPECT_EQ(capture::parseArguments({"-q", "--", "--help"}).options.modulePath, "--help");
+    const capture::Options all =
+        capture::parseArguments({"-a", "-s", "2", "-r", "native", "--max-seconds=2.5", "--replace", "-o", "out", "x.s3m"})
+            .options;
+    EXPECT_TRUE(all.aspect && all.replace);
+    EXPECT_EQ(all.scale, 2);
+    EXPECT_EQ(all.maxNs, 2'500'000'000u);
+    EXPECT_EQ(all.outputDir, "out");
+    EXPECT_EQ(all.modulePath, "x.s3m");
+    EXPECT_EQ(capture::parseArguments({"-r", "60", "--help", "-x"}).what, capture::Parsed::Help);
+    EXPECT_NE(std::string(capture::UsageText).find("1 to 1000"), std::string::npos);
+}
+
+// Where a run ends when the show does not end it: the song comes round to its start, and the
+// frames and the WAV hold exactly that one pass; the exit code says the show did not end.
+TEST(CaptureRun, ASongThatComesRoundBeforeTheShowsEndEndsThereToTheSample) {
+    const ScratchDir scratch("round");
+    struct Case {
+        const char* name;
+        s3m::Module module;
+        std::uint64_t rows; // in one pass of the song
+    };
+    s3m::Module jumpBack = fixtureSong(2, {0, 1});
+    jumpBack.patterns[1].at(15, 1) = s3m::jump(0);
+    s3m::Module breakEarly = fixtureSong(2, {0, 1});
+    breakEarly.patterns[0].at(31, 1) = s3m::breakTo(0);
+    const Case cases[] = {
+        {"one pattern", fixtureSong(1, {0}), 64},
+        {"a jump back to the start from row 15 of the second position", jumpBack, 64 + 16},
+        {"a break to the next position at row 31", breakEarly, 32 + 64},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const fs::path out = scratch.path / ("out" + std::to_string(n));
+        capture::Options options = quietOptions(writeModule(scratch.path / ("song" + std::to_string(n++) + ".s3m"), c.module), out);
+        const capture::Result result = capture::runCapture(options);
+        EXPECT_EQ(result.ending, capture::Ending::SongLooped) << c.name << ": " << result.error;
+        EXPECT_EQ(capture::exitCode(result), 3) << c.name;
+        EXPECT_FALSE(result.ok) << c.name;
+        EXPECT_EQ(result.cameRoundTo, (sound::SongTime{0, 0})) << c.name;
+        const std::uint64_t passEnd = SongStartSample + c.rows * SamplesPerRow;
+        EXPECT_EQ(result.audioFrames, passEnd) << c.name;
+        EXPECT_EQ(wavFramesChecked(out / "vartelio.wav"), (long long)passEnd) << c.name;
+        // The frames are those that start before the song's end, every one of them written.
+        ASSERT_GT(result.outputFrames, 0u);
+        EXPECT_LT(capture::outputFrameStartNs(options.rate, result.outputFrames - 1), capture::audioFrameStartNs(passEnd)) << c.name;
+        EXPECT_GE(capture::outputFrameStartNs(options.rate, result.outputFrames), capture::audioFrameStartNs(passEnd)) << c.name;
+        EXPECT_EQ(framesIn(out), result.outputFrames) << c.name;
+        EXPECT_TRUE(fs::exists(out / "contact-sheet.png")) << c.name;
+    }
+}
+
+TEST(CaptureRun, MaxSecondsCutsTheFramesAndTheWavAtTheBound) {
+    const ScratchDir scratch("max");
+    capture::Options options = quietOptions(writeModule(scratch.path / "song.s3m", fixtureSong(1, {0})), scratch.path / "out");
+    options.maxNs = 2'500'000'000;
+    const capture::Result result = capture::runCapture(options);
+    EXPECT_EQ(result.ending, capture::Ending::MaxSeconds) << result.error;
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(capture::exitCode(result), 0);
+    EXPECT_EQ(result.showNs, options.maxNs);
+    EXPECT_EQ(result.outputFrames, 150u); // 2.5 s at 60 a second
+    EXPECT_EQ(framesIn(scratch.path / "out"), 150u);
+    EXPECT_EQ(wavFramesChecked(scratch.path / "out" / "vartelio.wav"), 110250); // 2.5 s at 44.1 kHz
+
+    // Asked for and not made, the MP4 takes the exit code: here ffmpeg cannot be found.
+    const char* path = std::getenv("PATH");
+    const std::string saved = path ? path : "";
+    setenv("PATH", scratch.path.c_str(), 1);
+    options.mp4 = true;
+    options.replace = true;
+    const capture::Result noMp4 = capture::runCapture(options);
+    setenv("PATH", saved.c_str(), 1);
+    EXPECT_TRUE(noMp4.ok);
+    EXPECT_FALSE(noMp4.mp4Made);
+    EXPECT_EQ(capture::exitCode(noMp4), 4);
+    EXPECT_NE(noMp4.mp4Note.find("ffmpeg is not installed"), std::string::npos) << noMp4.mp4Note;
+}
+
+// A song the player stops in (an order of a pattern the module does not have) leaves the song
+// clock where it is for ever: the run ends once longer than any row has passed.
+TEST(CaptureRun, ASongThatStopsEndsOnceLongerThanAnyRowHasPassed) {
+    const ScratchDir scratch("stopped");
+    capture::Options options = quietOptions(writeModule(scratch.path / "song.s3m", fixtureSong(1, {7})), scratch.path / "out");
+    options.frames = false;
+    const capture::Result result = capture::runCapture(options);
+    EXPECT_EQ(result.ending, capture::Ending::SongStopped) << result.error;
+    EXPECT_EQ(capture::exitCode(result), 3);
+    EXPECT_GE(result.showNs, capture::LongestRowNs);
+    EXPECT_LT(result.showNs, capture::LongestRowNs + 1'000'000'000);
+    EXPECT_EQ(wavFramesChecked(scratch.path / "out" / "vartelio.wav"), (long long)capture::audioFramesAt(result.showNs));
+}
+
+std::set<std::string> namesIn(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) names.insert(fs::relative(entry.path(), dir).string());
+    return names;
+}
+
+// A second run into the same folder is refused and changes nothing; with --replace it clears
+// every file of the first run, also those it does not write itself, and keeps other files.
+TEST(CaptureRun, AFolderHoldsOneRunOnly) {
+    const ScratchDir scratch("owner");
+    const fs::path out = scratch.path / "out";
+    capture::Options options = quietOptions(writeModule(scratch.path / "song.s3m", fixtureSong(1, {0})), out);
+    options.maxNs = 1'000'000'000;
+    ASSERT_TRUE(capture::runCapture(options).ok);
+    testfiles::writeBytes(out / "vartelio.mp4", {1, 2, 3});
+    testfiles::writeBytes(out / "notes.txt", {4});
+    testfiles::writeBytes(out / "frames" / "cover.png", {5});
+    const std::set<std::string> first = namesIn(out);
+    ASSERT_EQ(framesIn(out), 61u); // 60 frames and the cover
+
+    options.rate = {30, 1};
+    options.audio = false;
+    const capture::Result refused = capture::runCapture(options);
+    EXPECT_EQ(refused.ending, capture::Ending::NotStarted);
+    EXPECT_EQ(capture::exitCode(refused), 1);
+    EXPECT_NE(refused.error.find("holds an earlier capture (60 frames in frames/, vartelio.wav, contact-sheet.png, "
+                                 "vartelio.mp4): give --replace"),
+              std::string::npos)
+        << refused.error;
+    EXPECT_EQ(namesIn(out), first);
+
+    options.replace = true;
+    const capture::Result replaced = capture::runCapture(options);
+    ASSERT_TRUE(replaced.ok) << replaced.error;
+    EXPECT_EQ(replaced.outputFrames, 30u);
+    EXPECT_EQ(framesIn(out), 31u);
+    EXPECT_FALSE(fs::exists(out / "vartelio.wav"));
+    EXPECT_FALSE(fs::exists(out / "vartelio.mp4"));
+    EXPECT_TRUE(fs::exists(out / "notes.txt"));
+    EXPECT_TRUE(fs::exists(out / "frames" / "cover.png"));
+    EXPECT_TRUE(fs::exists(out / "frames" / "000029.png"));
+    EXPECT_FALSE(fs::exists(out / "frames" / "000030.png"));
+}
+
+// What cannot be read or written into is refused before anything is written: one line, exit
+// code 1, and no file in the output folder.
 TEST(CaptureRun, AMissingOrBrokenModuleIsTheCapturesOwnError) {
     const ScratchDir scratch("bad");
     const fs::path& dir = scratch.path;
-    capture::Options options;
-    options.outputDir = (dir / "out").string();
-    options.progress = false;
-    options.modulePath = (dir / "none.s3m").string();
-    capture::Result result = capture::runCapture(options);
-    EXPECT_FALSE(result.ok);
-    EXPECT_NE(result.error.find("no such module file"), std::string::npos) << result.error;
-
     std::ofstream(dir / "text.s3m") << std::string(400, 'x');
-    options.modulePath = (dir / "text.s3m").string();
-    result = capture::runCapture(options);
-    EXPECT_FALSE(result.ok);
-    EXPECT_NE(result.error.find("Invalid module file"), std::string::npos) << result.error;
-    EXPECT_FALSE(fs::exists(dir / "out" / "vartelio.wav"));
+    testfiles::writeBytes(dir / "empty.s3m", {});
+    const std::string song = writeModule(dir / "song.s3m", fixtureSong(1, {0}));
+    fs::create_directories(dir / "folder.s3m");
+    struct Case {
+        std::string module;
+        std::string output;
+        std::string says;
+    };
+    const std::string out = (dir / "out").string();
+    const Case cases[] = {
+        {(dir / "none.s3m").string(), out, "none.s3m: no such module file"},
+        {(dir / "text.s3m").string(), out, "text.s3m: not a module the show can play: Invalid module file"},
+        {(dir / "empty.s3m").string(), out, "empty.s3m: not a module the show can play: Unexpected end of file"},
+        {"/dev/zero", out, "/dev/zero: a device, not a module file"},
+        {(dir / "folder.s3m").string(), out, "folder.s3m: a folder, not a module file"},
+        {"", out, "the module's name is empty"},
+        {song, "", "the output folder's name is empty"},
+        {song, (dir / "text.s3m").string(), "text.s3m: not a folder"},
+        {song, (dir / "text.s3m" / "out").string(), "cannot make " + (dir / "text.s3m" / "out").string() + ": Not a directory"},
+    };
+    for (const Case& c : cases) {
+        capture::Options options = quietOptions(c.module, c.output);
+        const capture::Result result = capture::runCapture(options);
+        EXPECT_FALSE(result.ok) << c.says;
+        EXPECT_EQ(result.ending, capture::Ending::NotStarted) << c.says;
+        EXPECT_EQ(capture::exitCode(result), 1) << c.says;
+        EXPECT_NE(result.error.find(c.says), std::string::npos) << result.error;
+        EXPECT_FALSE(fs::exists(dir / "out")) << c.says;
+    }
+}
+
+TEST(CaptureOutput, FrameNamesAreSixDigitsOrMoreThenPng) {
+    for (const char* name : {"000000.png", "123456.png", "1234567.png"}) EXPECT_TRUE(capture::isFrameName(name)) << name;
+    for (const char* name : {"00000.png", "cover.png", "000000.PNG", "000000.png.part", "00000a.png", ".png"})
+        EXPECT_FALSE(capture::isFrameName(name)) << name;
 }
 
 } // namespace

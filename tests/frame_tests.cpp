@@ -72,6 +72,18 @@ TEST(RetraceClock, EachWaitAdvancesExactlyOnePeriod) {
     EXPECT_NEAR(platform::RetraceHz, 70.086, 0.0005);
 }
 
+// A show that goes on (a song that never reaches the last scene's end) keeps exact, rising
+// retrace times long past the 12 minutes where k x 800 x 449 x 1e9 leaves 64 bits.
+TEST(RetraceClock, StaysExactForDaysOfRetraces) {
+    for (const std::uint64_t k : {51'354ull, 51'355ull, 1'000'000ull, 100'000'000ull, 1'000'000'000ull}) {
+        const double exact = double(k) * double(platform::DotsPerFrame) * 1e9 / double(platform::DotClockHz);
+        EXPECT_NEAR(double(platform::retraceStartNs(k)), exact, exact * 1e-15 + 1) << k;
+        EXPECT_GT(platform::retraceStartNs(k + 1), platform::retraceStartNs(k)) << k;
+    }
+    // 1007 retraces are 14.368 s to the nanosecond, however many came before.
+    EXPECT_EQ(platform::retraceStartNs(1007ull * 1000), 14'368'000'000ull * 1000);
+}
+
 TEST(Dac, KeepsTheLowSixBitsOfEachComponent) {
     platform::headless::reset();
     struct Case { std::uint8_t written, stored; };

@@ -398,4 +398,43 @@ TEST(TimelineExit, ASceneEndsAfterAStallThatPassedItsEndValue) {
     }
 }
 
+// A stop asked for in the frame whose poll first shows (11, 40): that frame runs to its present
+// and the loop returns, with no further poll and the scene left where it was; a reset clears it.
+struct StopRecord {
+    int polls = 0, presents = 0;
+    sound::SongTime last{0, 0};
+};
+
+void stopAt11And40(void* user, int, show::FramePhase phase, sound::SongTime now) {
+    StopRecord& rec = *static_cast<StopRecord*>(user);
+    if (phase == show::FramePhase::Presented) {
+        ++rec.presents;
+        return;
+    }
+    ++rec.polls;
+    rec.last = now;
+    if (now.position == 11 && now.row == 40) show::stopTimeline();
+}
+
+TEST(Timeline, AStopEndsTheLoopAfterTheFrameInProgress) {
+    ShowFolder folder;
+    StopRecord rec;
+    platform::headless::reset();
+    show::resetShow();
+    show::startUp({.observer = stopAt11And40, .observerUser = &rec});
+    show::runTimeline();
+    EXPECT_EQ(show::currentScene(), 11);
+    EXPECT_EQ(rec.last, (sound::SongTime{11, 40}));
+    EXPECT_EQ(rec.presents, rec.polls);
+    show::shutDown();
+
+    // A reset forgets a stop asked for: the next run goes to the show's end.
+    show::stopTimeline();
+    show::resetShow();
+    show::startUp();
+    show::runTimeline();
+    EXPECT_EQ(show::currentScene(), 18);
+    show::shutDown();
+}
+
 } // namespace

@@ -3,6 +3,11 @@
 // up to that moment, and the retrace observer here turns the screen of that moment into the output
 // frames that fall before the next retrace. Audio and frames share the one virtual clock, so they
 // line up to the sample.
+//
+// The run always ends: with the show, at the sample where the song comes round to its start (the
+// kit renders a buffer ahead of the screen, so that row start is known before any frame past it is
+// made), at the caller's bound, at the first failed write or at SIGINT/SIGTERM; the files it leaves
+// are whole and agree with each other.
 #include "tools/capture/capture.h"
 
 #include "platform/audio.h"
@@ -13,24 +18,29 @@
 #include "sound/config.h"
 #include "sound/devices.h"
 #include "sound/errors.h"
+#include "sound/kit.h"
 #include "sound/music.h"
 #include "sound/s3m_check.h"
 #include "tools/capture/encoders.h"
 #include "tools/capture/frames.h"
+#include "tools/capture/interrupt.h"
+#include "tools/capture/output.h"
 #include "tools/capture/picture.h"
 #include "tools/capture/progress.h"
 #include "tools/capture/sheet.h"
 #include "tools/capture/video.h"
 #include "tools/capture/wav.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -40,28 +50,90 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int SheetColumns = 6;
+constexpr std::uint64_t NoLimit = UINT64_MAX;
+// Far more than any S3M file holds (99 samples of at most 64 KB, patterns of a few KB each).
+constexpr off_t LargestModule = 64 << 20;
 
 // Everything one run keeps; reached by the observers through their user pointer.
 struct Run {
     const Options* options = nullptr;
+    OutputFiles files;
+    VideoFiles videoFiles;
     FrameStream frames;
     WavFile wav;
+    bool wavOpen = false;
+    bool wavFailed = false;
+    // What the device pulled at the show's start, before the WAV is opened.
+    std::vector<std::int16_t> earlySamples;
+    VideoEncoder video;
     SheetPicker sheet;
     Progress progress;
-    bool failed = false;
-    std::string error;
     sound::SongTime polled{0, 0}; // the song time of the frame in progress
+
+    // The output ends before this moment: the caller's bound, or where the song came round.
+    std::uint64_t limitNs = NoLimit;
+    Ending limitEnding = Ending::MaxSeconds;
+    // The frames made so far are those that start before this moment.
+    std::uint64_t emittedUntilNs = 0;
+    // Once stopped, the timeline has been asked to return and nothing past limitNs is made.
+    bool stopped = false;
+    Ending ending = Ending::ShowEnded;
+    std::string error;
+    int signal = 0;
+
+    // The loop count of the song's first row start; a row start with another count is the song
+    // coming round.
+    bool sawFirstRow = false;
+    std::uint16_t firstLoopCount = 0;
+    bool cameRound = false;
+    sound::SongTime cameRoundTo{0, 0};
+    // The last row start: its first sample and its place in the song.
+    std::uint64_t lastRowFrame = 0;
+    sound::SongTime lastRow{0, 0};
+    // The output folder was made by this run.
+    bool madeFolder = false;
 };
 
-void fail(Run& run, std::string message) {
-    if (!run.failed) run.error = std::move(message);
-    run.failed = true;
+// The run in progress, for the row-start observer (it takes no user pointer) and the exit guard.
+Run* active = nullptr;
+
+// Output frames are made for the screen at each retrace, up to the next one: they are all the
+// frames that start before this moment.
+void emit(Run& run, std::uint64_t untilNs, const std::uint8_t* pixels, const std::uint8_t* dac) {
+    emitUntil(run.frames, untilNs, pixels, dac);
+    run.emittedUntilNs = std::max(run.emittedUntilNs, untilNs);
+}
+
+void stop(Run& run, Ending ending, std::string error = {}) {
+    if (run.stopped) return;
+    run.stopped = true;
+    run.ending = ending;
+    run.error = std::move(error);
+    run.limitNs = std::min(run.limitNs, run.emittedUntilNs);
+    show::stopTimeline();
+}
+
+// An interrupt or a failed write stops the run where its frames have got to.
+void checkRun(Run& run) {
+    if (run.stopped) return;
+    if (const int signal = interruptSignal()) {
+        run.signal = signal;
+        stop(run, Ending::Interrupted);
+    } else if (run.wavFailed) {
+        stop(run, Ending::WriteFailed, "cannot write " + run.files.wav.string() + ": " + run.wav.problem);
+    } else if (run.frames.encoders && encodersFailed(run.frames.encoders)) {
+        stop(run, Ending::WriteFailed); // the encoders say which file when they finish
+    }
 }
 
 void onRetrace(void* user, const std::uint8_t* pixels, const std::uint8_t* dac) {
     Run& run = *static_cast<Run*>(user);
-    const std::uint64_t k = platform::headless::retraceCount();
-    emitUntil(run.frames, platform::retraceStartNs(k + 1), pixels, dac);
+    checkRun(run);
+    const std::uint64_t next = platform::retraceStartNs(platform::headless::retraceCount() + 1);
+    emit(run, std::min(next, run.limitNs), pixels, dac);
+    if (!run.stopped && next >= run.limitNs) stop(run, run.limitEnding);
+    // A song that has stopped (the player found nothing more to play) never ends the show.
+    if (!run.stopped && next >= audioFrameStartNs(run.lastRowFrame) + LongestRowNs) stop(run, Ending::SongStopped);
     drawProgress(run.progress, run.polled.position, run.polled.row, false);
 }
 
@@ -76,6 +148,27 @@ void onFrame(void* user, int scene, show::FramePhase phase, sound::SongTime now)
         sheetFramePresented(run.sheet, scene, now, platform::videoMemory(), platform::headless::dacTable());
 }
 
+void onRowStart(const sound::RowStartNote& note) {
+    Run* run = active;
+    if (!run) return;
+    run->lastRowFrame = note.firstFrame;
+    run->lastRow = {note.position, note.row};
+    if (!run->sawFirstRow) {
+        run->sawFirstRow = true;
+        run->firstLoopCount = note.loopCount;
+        return;
+    }
+    if (run->cameRound || note.loopCount == run->firstLoopCount) return;
+    run->cameRound = true;
+    run->cameRoundTo = {note.position, note.row};
+    // The output ends where that row's first sample starts (or where the frames already are).
+    const std::uint64_t at = std::max(audioFrameStartNs(note.firstFrame), run->emittedUntilNs);
+    if (at < run->limitNs) {
+        run->limitNs = at;
+        run->limitEnding = Ending::SongLooped;
+    }
+}
+
 // A Sound Blaster 16 at 220h, IRQ 5, DMA 1, mixing 44.1 kHz 16-bit stereo: the headless
 // platform's host output is its virtual device, which renders into the pulls the WAV takes.
 constexpr sound::SoundSettings CaptureSettings{sound::SoundBlaster, 5, 0x220, 5, 1, AudioRate,
@@ -83,14 +176,20 @@ constexpr sound::SoundSettings CaptureSettings{sound::SoundBlaster, 5, 0x220, 5,
 
 void onAudio(void* user, const std::uint8_t* frames, std::uint32_t count) {
     Run& run = *static_cast<Run*>(user);
-    if (!run.options->audio || run.failed) return;
+    if (!run.options->audio || run.wavFailed || run.stopped) return;
+    if (!run.wavOpen) {
+        const std::size_t at = run.earlySamples.size();
+        run.earlySamples.resize(at + std::size_t(count) * AudioChannels);
+        std::memcpy(run.earlySamples.data() + at, frames, std::size_t(count) * AudioChannels * 2);
+        return;
+    }
     std::int16_t samples[2048];
     const std::uint32_t perPull = sizeof samples / sizeof samples[0] / AudioChannels;
     for (std::uint32_t done = 0; done < count;) {
         const std::uint32_t n = std::min(perPull, count - done);
         std::memcpy(samples, frames + std::size_t(done) * AudioChannels * 2, std::size_t(n) * AudioChannels * 2);
         if (!appendWav(run.wav, samples, n)) {
-            fail(run, "cannot write the WAV file");
+            run.wavFailed = true;
             return;
         }
         done += n;
@@ -100,13 +199,55 @@ void onAudio(void* user, const std::uint8_t* frames, std::uint32_t count) {
 // Before the kit sees the module: a missing or broken file is the capture's error, not a sound
 // error exit of the show.
 std::string checkModule(const std::string& path) {
-    std::error_code error;
-    if (!fs::is_regular_file(path, error)) return path + ": no such module file";
-    std::ifstream in(path, std::ios::binary);
-    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-    if (!in.good() && !in.eof()) return path + ": cannot be read";
+    if (path.empty()) return "the module's name is empty";
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return path + (errno == ENOENT ? ": no such module file" : ": " + std::string(std::strerror(errno)));
+    if (S_ISDIR(info.st_mode)) return path + ": a folder, not a module file";
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return path + ": a device, not a module file";
+    if (!S_ISREG(info.st_mode)) return path + ": not a plain file, so not a module file";
+    if (info.st_size > LargestModule) return path + ": far too large for an S3M module";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return path + ": cannot be read: " + std::strerror(errno);
+    std::vector<std::uint8_t> bytes(std::size_t(info.st_size));
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            return path + ": cannot be read: " + std::strerror(error);
+        }
+        if (n == 0) break;
+        got += std::size_t(n);
+    }
+    ::close(fd);
+    bytes.resize(got);
     if (const std::uint16_t code = sound::checkS3m(bytes))
-        return path + ": " + std::string(sound::SoundErrorMessages[code]);
+        return path + ": not a module the show can play: " + std::string(sound::SoundErrorMessages[code]);
+    return {};
+}
+
+// The folder can take this run: it is a folder (or can be made) and can be written, and it holds
+// no earlier capture unless that is to be replaced.
+std::string checkFolder(const OutputFiles& files, bool replace, bool& made) {
+    const std::string dir = files.dir.string();
+    if (dir.empty()) return "the output folder's name is empty";
+    std::error_code error;
+    const fs::file_status status = fs::status(files.dir, error);
+    if (fs::exists(status) && !fs::is_directory(status)) return dir + ": not a folder";
+    if (!replace) {
+        const std::vector<std::string> earlier = earlierCapture(files);
+        if (!earlier.empty()) {
+            std::string names;
+            for (const std::string& each : earlier) names += (names.empty() ? "" : ", ") + each;
+            return dir + " holds an earlier capture (" + names + "): give --replace to clear it first, or another -o";
+        }
+    }
+    made = fs::create_directories(files.dir, error);
+    if (error) return "cannot make " + dir + ": " + error.message();
+    if (::access(files.dir.c_str(), W_OK | X_OK) != 0) return "cannot write into " + dir + ": " + std::strerror(errno);
     return {};
 }
 
@@ -116,12 +257,103 @@ double songRowsToEnd() {
     return end.position * 64.0 + end.row + 1;
 }
 
+// Frames from `first` on that a worker wrote after an earlier frame failed.
+void removeFramesFrom(const Run& run, std::uint64_t first) {
+    std::error_code ignored;
+    for (std::uint64_t j = first; j < run.frames.nextOutput; ++j) fs::remove(framePath(run.files.frames.string(), j), ignored);
+}
+
+// The folder goes again when this run made it and left nothing in it.
+void removeMadeFolder(const Run& run) {
+    std::error_code ignored;
+    if (run.madeFolder) fs::remove(run.files.dir, ignored);
+}
+
+// The exit guard: a sound error exit inside the show's start-up or shutdown ends the program from
+// inside the kit. The WAV is closed whole, ffmpeg stopped, and the exit code says it failed.
+void onExitDuringRun() {
+    Run* run = active;
+    if (!run) return;
+    active = nullptr;
+    const bool wrote = run->wavOpen || run->frames.encoders;
+    if (run->frames.encoders) finishEncoders(run->frames.encoders);
+    run->frames.encoders = nullptr;
+    if (run->wavOpen) closeWav(run->wav, audioFramesAt(run->emittedUntilNs));
+    abandonVideo(run->video, run->videoFiles);
+    removeMadeFolder(*run);
+    if (wrote)
+        std::fprintf(stderr, "vartelio-capture: the sound kit ended the run early (the line above says why); what "
+                             "was written up to there is kept\n");
+    else
+        std::fprintf(stderr, "vartelio-capture: %s: the sound kit could not play it (the line above says why); "
+                             "nothing was written\n",
+                     run->options->modulePath.c_str());
+    std::fflush(nullptr);
+    ::_exit(1);
+}
+
+// Starts the show's pieces that write: the WAV, the frames folder and its encoders, ffmpeg.
+std::string startWriters(Run& run) {
+    const Options& options = *run.options;
+    if (options.replace) {
+        std::string problem;
+        if (!clearEarlierCapture(run.files, problem)) return "cannot clear the earlier capture: " + problem;
+    }
+    if (options.frames) {
+        std::error_code made;
+        fs::create_directories(run.files.frames, made);
+        if (made) return "cannot make " + run.files.frames.string() + ": " + made.message();
+    }
+    if (options.audio) {
+        if (!openWav(run.wav, run.files.wav.string(), AudioRate, AudioChannels)) {
+            std::error_code ignored;
+            fs::remove(run.files.wav, ignored);
+            return "cannot write " + run.files.wav.string() + ": " + run.wav.problem;
+        }
+        run.wavOpen = true;
+        if (!appendWav(run.wav, run.earlySamples.data(), run.earlySamples.size() / AudioChannels))
+            run.wavFailed = true;
+        run.earlySamples.clear();
+    }
+    if (options.frames) {
+        const unsigned cores = std::thread::hardware_concurrency();
+        run.frames.encoders = startEncoders({run.files.frames.string(), options.aspect, options.scale,
+                                             options.compression, std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 8u)});
+    }
+    return {};
+}
+
+void startVideo(Run& run, Result& result) {
+    const Options& options = *run.options;
+    if (!options.mp4) return;
+    if (!ffmpegInstalled()) {
+        result.mp4Note = "no MP4: ffmpeg is not installed (Debian package ffmpeg); the frames and the WAV are there "
+                         "to make one, and --no-mp4 leaves it out";
+        return;
+    }
+    const int width = options.aspect ? 320 * options.scale : 320;
+    const int height = options.aspect ? 240 * options.scale : 200;
+    std::string problem;
+    if (startVideoEncoder(width, height, options.aspect, options.rate, run.videoFiles, run.video, problem))
+        run.frames.video = run.video.frames;
+    else
+        result.mp4Note = "no MP4: ffmpeg could not be started: " + problem;
+}
+
+bool endsAsAsked(Ending ending) {
+    return ending == Ending::ShowEnded || ending == Ending::MaxSeconds || ending == Ending::SongLooped ||
+           ending == Ending::SongStopped;
+}
+
 } // namespace
 
 Result runCapture(const Options& options) {
     Result result;
+    result.mp4Asked = options.mp4;
     Run run;
     run.options = &options;
+    run.files = outputFilesIn(options.outputDir);
+    run.videoFiles = {run.files.videoPart, run.files.mp4Part, run.files.mp4, run.files.wav};
     run.frames.rate = options.rate;
     run.frames.aspect = options.aspect;
     run.frames.scale = options.scale;
@@ -129,63 +361,56 @@ Result runCapture(const Options& options) {
     run.progress.enabled = options.progress;
     run.progress.tty = ::isatty(STDERR_FILENO) == 1;
     run.progress.songRows = songRowsToEnd();
+    run.progress.limitSeconds = double(options.maxNs) / 1e9;
+    if (options.maxNs) run.limitNs = options.maxNs;
 
     if (std::string problem = checkModule(options.modulePath); !problem.empty()) {
         result.error = problem;
         return result;
     }
-    const fs::path out = options.outputDir;
-    const fs::path wavPath = out / "vartelio.wav";
-    const fs::path mp4Path = out / "vartelio.mp4";
-    const fs::path videoOnly = out / "video-only.mp4";
-    const fs::path sheetPath = out / "contact-sheet.png";
-    std::error_code made;
-    const fs::path framesDir = out / "frames";
-    fs::create_directories(options.frames ? framesDir : out, made);
-    if (made) {
-        result.error = "cannot make " + out.string() + ": " + made.message();
+    if (std::string problem = checkFolder(run.files, options.replace, run.madeFolder); !problem.empty()) {
+        result.error = problem;
         return result;
-    }
-    if (options.audio && !openWav(run.wav, wavPath.string(), AudioRate, AudioChannels)) {
-        result.error = "cannot write " + wavPath.string();
-        return result;
-    }
-    if (options.mp4) {
-        if (!ffmpegInstalled()) {
-            result.mp4Note = "no MP4: ffmpeg is not installed (Debian package ffmpeg); the frames and the WAV "
-                             "are there to make one";
-        } else {
-            std::signal(SIGPIPE, SIG_IGN);
-            const int width = options.aspect ? 320 * options.scale : 320;
-            const int height = options.aspect ? 240 * options.scale : 200;
-            run.frames.video = startVideoEncoder(width, height, options.aspect, options.rate, videoOnly);
-            if (!run.frames.video) result.mp4Note = "no MP4: ffmpeg could not be started";
-        }
     }
 
     // The show's own start-up, with the capture's module and settings instead of MIDAS.CFG.
     // Virtual time stands at 0 until the first retrace, so the first audio frame and the first
     // video frame start together.
+    catchInterrupts();
+    static const bool guarded = std::atexit(onExitDuringRun) == 0;
+    (void)guarded;
+    active = &run;
     platform::headless::reset();
     platform::headless::setAudioObserver(onAudio, &run);
+    sound::setRowStartObserver(onRowStart);
     show::resetShow();
     show::startUp({options.modulePath.c_str(), &CaptureSettings, onFrame, &run});
     const platform::AudioFormat format = platform::headless::audioState().format;
-    if (format.rate != AudioRate || format.channels != AudioChannels || format.bits != 16) {
+    std::string problem;
+    if (format.rate != AudioRate || format.channels != AudioChannels || format.bits != 16)
+        problem = "the sound kit did not open 44.1 kHz 16-bit stereo";
+    else
+        problem = startWriters(run);
+    if (!problem.empty()) {
         show::shutDown();
         show::setFrameObserver(nullptr, nullptr);
-        if (run.frames.video) ::pclose(run.frames.video);
-        if (options.audio) closeWav(run.wav);
-        result.error = "the sound kit did not open 44.1 kHz 16-bit stereo";
+        sound::setRowStartObserver(nullptr);
+        active = nullptr;
+        if (run.frames.encoders) finishEncoders(run.frames.encoders);
+        if (run.wavOpen) closeWav(run.wav);
+        // What this run had made goes again: the folder held no earlier capture by now.
+        std::string ignored;
+        clearEarlierCapture(run.files, ignored);
+        removeMadeFolder(run);
+        releaseInterrupts();
+        result.ending = Ending::WriteFailed;
+        result.error = problem;
         return result;
     }
-    if (options.frames) {
-        const unsigned cores = std::thread::hardware_concurrency();
-        run.frames.encoders = startEncoders({framesDir.string(), options.aspect, options.scale, options.compression,
-                                             std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 8u)});
-    }
-    emitUntil(run.frames, platform::retraceStartNs(1), platform::videoMemory(), platform::headless::dacTable());
+    startVideo(run, result);
 
+    emit(run, std::min(platform::retraceStartNs(1), run.limitNs), platform::videoMemory(),
+         platform::headless::dacTable());
     platform::headless::setRetraceObserver(onRetrace, &run);
     show::runTimeline();
     finishSheet(run.sheet);
@@ -194,36 +419,96 @@ Result runCapture(const Options& options) {
     show::setFrameObserver(nullptr, nullptr);
 
     result.retraces = platform::headless::retraceCount();
-    result.showNs = platform::retraceStartNs(result.retraces + 1);
     result.endPosition = sound::MusicClock.position;
     result.endRow = sound::MusicClock.row;
     result.lastScene = show::currentScene();
+    // The show's last frame ends it, whatever else asked for a stop in that frame.
+    const bool showEnded = result.lastScene == show::SceneCount && sound::MusicClock == show::scenes().back().end;
     show::shutDown();
-    drawProgress(run.progress, run.polled.position, run.polled.row, true);
+    sound::setRowStartObserver(nullptr);
+    checkRun(run);
+    Ending ending = run.stopped ? run.ending : Ending::ShowEnded;
+    if (showEnded && endsAsAsked(ending)) ending = Ending::ShowEnded;
+    std::string error = run.error;
+    result.showNs = std::min(platform::retraceStartNs(result.retraces + 1), run.limitNs);
+    result.outputFrames = run.frames.nextOutput;
 
     if (run.frames.encoders) {
-        std::string problem;
-        if (!finishEncoders(run.frames.encoders, problem)) fail(run, problem);
+        const EncodersOutcome written = finishEncoders(run.frames.encoders);
         run.frames.encoders = nullptr;
+        if (!written.error.empty()) {
+            // The frames stop where the first one failed, and so does the WAV.
+            removeFramesFrom(run, written.firstFailed);
+            result.outputFrames = std::min(result.outputFrames, written.firstFailed);
+            result.showNs = std::min(result.showNs, outputFrameStartNs(options.rate, result.outputFrames));
+            if (ending != Ending::WriteFailed || error.empty()) {
+                ending = Ending::WriteFailed;
+                error = "cannot write " + written.error;
+            }
+        }
     }
+    drawProgress(run.progress, run.polled.position, run.polled.row, true, endsAsAsked(ending));
+
     // The device pulls a buffer ahead of what it plays; the WAV ends with the last frame.
-    result.outputFrames = run.frames.nextOutput;
-    if (options.audio) {
-        result.audioFrames = std::min(run.wav.frames, audioFramesAt(result.showNs));
-        if (run.wav.frames < result.audioFrames) fail(run, "the sound kit rendered less audio than the show lasted");
-        if (!closeWav(run.wav, result.audioFrames)) fail(run, "cannot write " + wavPath.string());
+    if (run.wavOpen) {
+        const std::uint64_t wanted = audioFramesAt(result.showNs);
+        if (ending != Ending::WriteFailed && run.wav.frames < wanted) {
+            ending = Ending::WriteFailed;
+            error = "the sound kit rendered less audio than the show lasted";
+        }
+        if (!closeWav(run.wav, wanted) && ending != Ending::WriteFailed) {
+            ending = Ending::WriteFailed;
+            error = "cannot write " + run.files.wav.string() + ": " + run.wav.problem;
+        }
+        result.audioFrames = run.wav.frames;
     }
-    if (options.sheet && !run.sheet.tiles.empty()) {
-        if (!writeRgbPng(sheetPath.string(), composeSheet(run.sheet.tiles, SheetColumns), 6))
-            fail(run, "cannot write " + sheetPath.string());
+    active = nullptr;
+    auto interruptedNow = [&] {
+        if (!endsAsAsked(ending) || !interruptSignal()) return false;
+        ending = Ending::Interrupted;
+        run.signal = interruptSignal();
+        return true;
+    };
+    if (options.sheet && !run.sheet.tiles.empty() && !interruptedNow() && endsAsAsked(ending)) {
+        int code = 0;
+        if (!writeRgbPng(run.files.sheet.string(), composeSheet(run.sheet.tiles, SheetColumns), 6, &code)) {
+            ending = Ending::WriteFailed;
+            error = "cannot write " + run.files.sheet.string() + ": " + std::strerror(code);
+        }
     }
-    if (run.frames.video) {
-        result.mp4Note = finishMp4(run.frames.video, run.frames.videoBroken, options.audio, videoOnly, wavPath, mp4Path);
+    if (run.video.pid > 0) {
+        if (!interruptedNow() && endsAsAsked(ending)) {
+            const Mp4Outcome made = finishMp4(run.video, run.frames.videoBroken, options.audio, run.videoFiles);
+            result.mp4Made = made.made;
+            result.mp4Note = made.note;
+            interruptedNow();
+        } else {
+            abandonVideo(run.video, run.videoFiles);
+        }
         run.frames.video = nullptr;
     }
-    result.ok = !run.failed;
-    result.error = run.error;
+    releaseInterrupts();
+
+    result.ending = ending;
+    result.error = error;
+    result.signal = run.signal;
+    result.cameRoundTo = run.cameRoundTo;
+    result.lastRow = run.lastRow;
+    result.ok = ending == Ending::ShowEnded || ending == Ending::MaxSeconds;
     return result;
+}
+
+int exitCode(const Result& result) {
+    switch (result.ending) {
+    case Ending::NotStarted:
+    case Ending::WriteFailed: return 1;
+    case Ending::Interrupted: return 128 + result.signal;
+    case Ending::SongLooped:
+    case Ending::SongStopped: return 3;
+    case Ending::ShowEnded:
+    case Ending::MaxSeconds: break;
+    }
+    return result.mp4Asked && !result.mp4Made ? 4 : 0;
 }
 
 } // namespace capture

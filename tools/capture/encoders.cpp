@@ -4,6 +4,10 @@
 #include "platform/display.h"
 #include "tools/capture/picture.h"
 
+#include <pthread.h>
+#include <signal.h>
+
+#include <algorithm>
 #include <array>
 #include <condition_variable>
 #include <cstdio>
@@ -29,7 +33,8 @@ struct Encoders {
     std::condition_variable changed;
     std::deque<Job> queue;
     bool closing = false;
-    std::string error; // the first failure
+    bool failed = false;
+    EncodersOutcome outcome;
 };
 
 namespace {
@@ -55,16 +60,26 @@ void work(Encoders& encoders) {
             if (encoders.queue.empty()) return;
             job = std::move(encoders.queue.front());
             encoders.queue.pop_front();
+            // After a failure the frames still to come are dropped; those being written finish.
+            if (encoders.failed) {
+                held.unlock();
+                encoders.changed.notify_all();
+                continue;
+            }
         }
         encoders.changed.notify_all();
         const std::vector<std::uint8_t> png = encode(encoders.settings, job);
         for (std::uint32_t i = 0; i < job.count; ++i) {
-            char name[32];
-            std::snprintf(name, sizeof name, "/%06llu.png", static_cast<unsigned long long>(job.first + i));
-            const std::string path = encoders.settings.framesDir + name;
-            if (!writeFile(path, png)) {
+            const std::string path = framePath(encoders.settings.framesDir, job.first + i);
+            int error = 0;
+            if (!writeFile(path, png, &error)) {
+                // The line names the lowest frame that failed: the frames before it are all there.
                 std::lock_guard<std::mutex> held(encoders.lock);
-                if (encoders.error.empty()) encoders.error = "cannot write " + path;
+                encoders.failed = true;
+                if (job.first + i < encoders.outcome.firstFailed) {
+                    encoders.outcome.firstFailed = job.first + i;
+                    encoders.outcome.error = path + ": " + std::strerror(error);
+                }
                 break;
             }
         }
@@ -73,11 +88,24 @@ void work(Encoders& encoders) {
 
 } // namespace
 
+std::string framePath(const std::string& framesDir, std::uint64_t index) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/%06llu.png", static_cast<unsigned long long>(index));
+    return framesDir + name;
+}
+
 Encoders* startEncoders(const EncoderSettings& settings) {
     auto* encoders = new Encoders;
     encoders->settings = settings;
+    // SIGINT and SIGTERM are for the show's thread, which looks at them every frame.
+    sigset_t interrupts, previous;
+    sigemptyset(&interrupts);
+    sigaddset(&interrupts, SIGINT);
+    sigaddset(&interrupts, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &interrupts, &previous);
     for (unsigned i = 0; i < std::max(1u, settings.threads); ++i)
         encoders->workers.emplace_back(work, std::ref(*encoders));
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     return encoders;
 }
 
@@ -92,17 +120,21 @@ void encodeFrames(Encoders* encoders, const std::uint8_t* pixels, const std::uin
     encoders->changed.notify_all();
 }
 
-bool finishEncoders(Encoders* encoders, std::string& error) {
+bool encodersFailed(Encoders* encoders) {
+    std::lock_guard<std::mutex> held(encoders->lock);
+    return encoders->failed;
+}
+
+EncodersOutcome finishEncoders(Encoders* encoders) {
     {
         std::lock_guard<std::mutex> held(encoders->lock);
         encoders->closing = true;
     }
     encoders->changed.notify_all();
     for (std::thread& worker : encoders->workers) worker.join();
-    error = encoders->error;
-    const bool ok = error.empty();
+    const EncodersOutcome outcome = encoders->outcome;
     delete encoders;
-    return ok;
+    return outcome;
 }
 
 } // namespace capture

@@ -19,13 +19,25 @@ struct EncoderSettings {
 
 Encoders* startEncoders(const EncoderSettings& settings);
 
+// The path of output frame `index` in the frames folder.
+std::string framePath(const std::string& framesDir, std::uint64_t index);
+
 // Frames first .. first + count - 1 all show this screen (video memory and DAC, copied here).
 // Blocks while the workers are a few jobs behind.
 void encodeFrames(Encoders* encoders, const std::uint8_t* pixels, const std::uint8_t* dac, std::uint64_t first,
                   std::uint32_t count);
 
-// Waits for every job and releases the workers; false, with the first error, when a frame could
-// not be written.
-bool finishEncoders(Encoders* encoders, std::string& error);
+// Has a frame failed to be written? Once one has, the jobs still waiting are dropped.
+bool encodersFailed(Encoders* encoders);
+
+// What the workers did, once they have all stopped.
+struct EncodersOutcome {
+    std::string error;                      // the lowest frame that failed: its file and the cause
+    std::uint64_t firstFailed = UINT64_MAX; // that frame
+};
+
+// Waits for every job (or drops them after a failure) and releases the workers. Every frame before
+// firstFailed has been written whole.
+EncodersOutcome finishEncoders(Encoders* encoders);
 
 } // namespace capture

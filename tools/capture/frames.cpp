@@ -7,8 +7,16 @@ namespace capture {
 
 FrameRate nativeRate() { return {platform::DotClockHz, platform::DotsPerFrame}; }
 
+namespace {
+
+// Frame times in 128 bits: with a fine fraction such as 999999/1000 the product passes 64 bits
+// within minutes of show.
+__extension__ typedef unsigned __int128 Wide;
+
+} // namespace
+
 std::uint64_t outputFrameStartNs(FrameRate rate, std::uint64_t j) {
-    return j * rate.denominator * 1'000'000'000ull / rate.numerator;
+    return std::uint64_t(Wide(j) * rate.denominator * 1'000'000'000u / rate.numerator);
 }
 
 void toOutputImage(const FrameStream& stream, const std::uint8_t* pixels, const std::uint8_t* dac, int scale,

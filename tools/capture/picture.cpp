@@ -4,10 +4,13 @@
 
 #include "platform/display.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 namespace capture {
@@ -125,21 +128,38 @@ std::vector<std::uint8_t> encodeRgbPng(const RgbImage& image, int compression) {
                      nullptr, compression);
 }
 
-bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    if (bytes.empty()) return false;
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
+bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes, int* error) {
+    int code = bytes.empty() ? EINVAL : 0;
+    if (code == 0) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            code = errno;
+        } else {
+            for (std::size_t done = 0; done < bytes.size();) {
+                const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) {
+                    code = n == 0 ? EIO : errno;
+                    break;
+                }
+                done += std::size_t(n);
+            }
+            if (::close(fd) != 0 && code == 0) code = errno;
+            // No half-written picture stays behind under a name that looks complete.
+            if (code != 0) ::unlink(path.c_str());
+        }
+    }
+    if (error) *error = code;
+    return code == 0;
 }
 
 bool writeIndexedPng(const std::string& path, int width, int height, const std::uint8_t* pixels,
-                     const std::uint8_t palette[768], int compression) {
-    return writeFile(path, encodeIndexedPng(width, height, pixels, palette, compression));
+                     const std::uint8_t palette[768], int compression, int* error) {
+    return writeFile(path, encodeIndexedPng(width, height, pixels, palette, compression), error);
 }
 
-bool writeRgbPng(const std::string& path, const RgbImage& image, int compression) {
-    return writeFile(path, encodeRgbPng(image, compression));
+bool writeRgbPng(const std::string& path, const RgbImage& image, int compression, int* error) {
+    return writeFile(path, encodeRgbPng(image, compression), error);
 }
 
 bool readIndexedPng(const std::string& path, IndexedImage& out) {

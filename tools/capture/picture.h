@@ -31,11 +31,12 @@ std::vector<std::uint8_t> encodeIndexedPng(int width, int height, const std::uin
                                            const std::uint8_t palette[768], int compression);
 std::vector<std::uint8_t> encodeRgbPng(const RgbImage& image, int compression);
 
-// The same written to a file; false when the file cannot be written.
-bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
+// The same written to a file; false when the file cannot be written, with errno's code in
+// `error` when one is given. A file that could not be written whole is removed.
+bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes, int* error = nullptr);
 bool writeIndexedPng(const std::string& path, int width, int height, const std::uint8_t* pixels,
-                     const std::uint8_t palette[768], int compression);
-bool writeRgbPng(const std::string& path, const RgbImage& image, int compression);
+                     const std::uint8_t palette[768], int compression, int* error = nullptr);
+bool writeRgbPng(const std::string& path, const RgbImage& image, int compression, int* error = nullptr);
 
 // An 8-bit indexed PNG as stored: its pixel indices and its palette (unused entries black).
 struct IndexedImage {

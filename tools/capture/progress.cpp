@@ -18,9 +18,12 @@ std::string minutes(double seconds) {
 
 } // namespace
 
-void drawProgress(Progress& progress, std::uint16_t position, std::uint16_t row, bool last) {
+void drawProgress(Progress& progress, std::uint16_t position, std::uint16_t row, bool last, bool complete) {
     if (!progress.enabled) return;
-    const double done = last ? 1.0 : std::min(1.0, (position * 64.0 + row + 1) / progress.songRows);
+    const double shown = double(platform::monotonicNs()) / 1e9;
+    double reached = (position * 64.0 + row + 1) / progress.songRows;
+    if (progress.limitSeconds > 0) reached = std::max(reached, shown / progress.limitSeconds);
+    const double done = last && complete ? 1.0 : std::min(1.0, reached);
     const auto now = std::chrono::steady_clock::now();
     if (progress.tty) {
         if (!last && now - progress.lastDrawn < std::chrono::milliseconds(100)) return;
@@ -32,7 +35,6 @@ void drawProgress(Progress& progress, std::uint16_t position, std::uint16_t row,
     }
     progress.lastDrawn = now;
     const double wall = std::chrono::duration<double>(now - progress.started).count();
-    const double shown = double(platform::monotonicNs()) / 1e9;
     const double left = done > 0 ? wall * (1 - done) / done : 0;
     constexpr int Width = 30;
     const int filled = int(done * Width);
@@ -40,7 +42,7 @@ void drawProgress(Progress& progress, std::uint16_t position, std::uint16_t row,
     for (int i = 0; i < Width; ++i) bar[i] = i < filled ? '#' : '.';
     bar[Width] = 0;
     char remaining[24] = "";
-    if (done >= 0.02) std::snprintf(remaining, sizeof remaining, "  %.1f s left", left);
+    if (done >= 0.02 && !last) std::snprintf(remaining, sizeof remaining, "  %.1f s left", left);
     std::fprintf(stderr, "%s[%s] %3d%%  position %2u row %2u  show %s%s%s", progress.tty ? "\r" : "", bar,
                  int(done * 100), unsigned(position), unsigned(row), minutes(shown).c_str(), remaining,
                  progress.tty && !last ? "\x1b[K" : "\n");

@@ -1,9 +1,13 @@
 // The RIFF/WAVE layout: a 44-byte header (RIFF, fmt with PCM format 1, data), little-endian.
+// Written straight to the file descriptor, so that a failed write says exactly what is on disk.
 #include "tools/capture/wav.h"
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace capture {
@@ -39,43 +43,76 @@ std::array<std::uint8_t, HeaderBytes> header(std::uint32_t rate, std::uint16_t c
     return h;
 }
 
+// Writes all the bytes at the file's offset; answers how many made it, errno set when not all.
+std::size_t writeAll(int fd, const std::uint8_t* bytes, std::size_t count) {
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::write(fd, bytes + done, count - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            break;
+        }
+        done += std::size_t(n);
+    }
+    return done;
+}
+
+std::uint16_t blockAlign(const WavFile& wav) { return std::uint16_t(wav.channels * 2); }
+
 } // namespace
 
 bool openWav(WavFile& wav, const std::string& path, std::uint32_t rate, std::uint16_t channels) {
-    wav = WavFile{std::fopen(path.c_str(), "wb"), rate, channels, 0};
-    if (!wav.file) return false;
+    wav = WavFile{::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666), rate, channels, 0, 0, {}};
+    if (wav.fd < 0) {
+        wav.problem = std::strerror(errno);
+        return false;
+    }
     const auto h = header(rate, channels, 0);
-    return std::fwrite(h.data(), 1, h.size(), wav.file) == h.size();
+    if (writeAll(wav.fd, h.data(), h.size()) == h.size()) return true;
+    wav.problem = std::strerror(errno);
+    return false;
 }
 
 bool appendWav(WavFile& wav, const std::int16_t* samples, std::size_t frames) {
-    if (!wav.file) return false;
+    if (wav.fd < 0) return false;
+    if (wav.dataBytes + std::uint64_t(frames) * blockAlign(wav) > WavMaxDataBytes) {
+        wav.problem = "a WAV file holds at most 4 GiB of sound";
+        return false;
+    }
     const std::size_t count = frames * wav.channels;
     std::uint8_t buffer[4096];
     std::size_t done = 0;
     while (done < count) {
         std::size_t n = 0;
         for (; n + 2 <= sizeof buffer && done < count; n += 2, ++done) put16(buffer + n, std::uint16_t(samples[done]));
-        if (std::fwrite(buffer, 1, n, wav.file) != n) return false;
+        const std::size_t written = writeAll(wav.fd, buffer, n);
+        wav.dataBytes += written;
+        wav.frames = wav.dataBytes / blockAlign(wav);
+        if (written != n) {
+            wav.problem = std::strerror(errno);
+            return false;
+        }
     }
-    wav.frames += frames;
     return true;
 }
 
 bool closeWav(WavFile& wav, std::uint64_t keepFrames) {
-    if (!wav.file) return false;
-    bool ok = std::fflush(wav.file) == 0;
-    if (keepFrames < wav.frames) {
-        wav.frames = keepFrames;
-        ok = ::ftruncate(::fileno(wav.file), off_t(HeaderBytes + wav.frames * wav.channels * 2)) == 0 && ok;
-    }
-    const std::uint64_t dataBytes = wav.frames * wav.channels * 2;
+    if (wav.fd < 0) return false;
+    bool ok = true;
+    auto failed = [&] {
+        if (ok) wav.problem = std::strerror(errno);
+        ok = false;
+    };
+    // A part of a frame left by a failed write goes, and so does what lies past keepFrames.
+    wav.frames = std::min(wav.frames, keepFrames);
+    const std::uint64_t dataBytes = wav.frames * blockAlign(wav);
+    if (dataBytes != wav.dataBytes && ::ftruncate(wav.fd, off_t(HeaderBytes + dataBytes)) != 0) failed();
+    wav.dataBytes = dataBytes;
     const auto h = header(wav.rate, wav.channels, std::uint32_t(dataBytes));
-    ok = dataBytes <= 0xFFFFFFFFull - 36 && ok;
-    ok = std::fseek(wav.file, 0, SEEK_SET) == 0 && ok;
-    ok = std::fwrite(h.data(), 1, h.size(), wav.file) == h.size() && ok;
-    ok = std::fclose(wav.file) == 0 && ok;
-    wav.file = nullptr;
+    if (::lseek(wav.fd, 0, SEEK_SET) != 0 || writeAll(wav.fd, h.data(), h.size()) != h.size()) failed();
+    if (::close(wav.fd) != 0) failed();
+    wav.fd = -1;
     return ok;
 }
 
