@@ -1,9 +1,11 @@
 # make run: install what is missing, build, and run the show from this folder (beside vartelio.s3m).
 # make test: install what is missing, build, and run the whole test suite.
+# make web: install what is missing, and build the show as a static site into build-web/site.
 BUILD ?= build
+WEB_BUILD ?= build-web
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test build configure
+.PHONY: run test build configure web
 
 run:
 	@scripts/deps.sh run
@@ -18,3 +20,8 @@ test:
 build:
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
+
+web:
+	@scripts/web-deps.sh $(WEB_BUILD)
+	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS)

@@ -1,0 +1,134 @@
+// The sound output in the browser. The host sink is a WebAudio context: at every retrace the
+// main loop pulls just enough sound to keep a fixed lead ahead of what the speaker has played (the
+// context's output timestamp says how far that is), converts it to float and queues it back to
+// back, so the frames held by the device right after a pull are always the same number. The
+// silent sink, and the host sink in deterministic mode, pull on the platform clock instead, one
+// buffer ahead, as the headless device does.
+#include "platform/audio.h"
+#include "platform/clock.h"
+#include "platform/web/web_bridge.h"
+#include "platform/web/web_platform.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace platform {
+namespace {
+
+// The open sink, its pull and its format; whether it runs.
+bool sinkOpen = false;
+bool running = false;
+AudioSink openSink = AudioSink::Host;
+AudioPull pullFunction = nullptr;
+void* pullUser = nullptr;
+AudioFormat format{};
+// The host sink plays through the audio context (not in deterministic mode).
+bool throughContext = false;
+// Platform time of the start (clock-paced sinks), frames handed since the start.
+std::uint64_t startNs = 0;
+std::uint64_t handed = 0;
+// One pull's samples as the device format gives them, and as float planes for the context.
+std::vector<std::uint8_t> scratch;
+std::vector<float> planes;
+
+// About 20 ms of sound per pull, as a power of two of frames.
+std::uint32_t bufferFramesFor(std::uint32_t rate) {
+    std::uint32_t frames = 64;
+    while (frames < rate / 50) frames *= 2;
+    return frames;
+}
+
+void toPlanes(std::uint32_t frames) {
+    const std::uint32_t channels = format.channels;
+    planes.resize(std::size_t(frames) * channels);
+    for (std::uint32_t c = 0; c < channels; ++c) {
+        float* plane = planes.data() + std::size_t(c) * frames;
+        if (format.bits == 8) {
+            for (std::uint32_t i = 0; i < frames; ++i) plane[i] = (float(scratch[i * channels + c]) - 128.0f) / 128.0f;
+        } else {
+            const auto* samples = reinterpret_cast<const std::int16_t*>(scratch.data());
+            for (std::uint32_t i = 0; i < frames; ++i) plane[i] = float(samples[i * channels + c]) / 32768.0f;
+        }
+    }
+}
+
+void pull(std::uint32_t frames, std::uint64_t nowNs) {
+    const std::size_t frameBytes = std::size_t(format.channels) * (format.bits / 8u);
+    scratch.resize(std::size_t(frames) * frameBytes);
+    pullFunction(pullUser, scratch.data(), frames, nowNs);
+    handed += frames;
+    if (throughContext) {
+        toPlanes(frames);
+        web_audio_queue(planes.data(), int(frames), format.channels);
+    }
+}
+
+// Pulls, a buffer at most at a time, until `target` frames have been handed.
+void pullUpTo(std::uint64_t target, std::uint64_t nowNs) {
+    while (handed < target) {
+        const std::uint64_t left = target - handed;
+        pull(std::uint32_t(std::min<std::uint64_t>(left, format.bufferFrames)), nowNs);
+    }
+}
+
+} // namespace
+
+bool hostAudioAvailable() { return web::deterministic() || web_audio_open(0, 0) != 0; }
+
+bool openAudio(AudioSink sink, const AudioFormat& wanted, AudioPull pullWith, void* user, AudioFormat& obtained) {
+    closeAudio();
+    format = wanted;
+    format.bufferFrames = bufferFramesFor(wanted.rate);
+    throughContext = sink == AudioSink::Host && !web::deterministic();
+    if (throughContext) {
+        if (!web_audio_open(int(wanted.rate), wanted.channels)) return false;
+        const double lead = web_audio_lead_frames();
+        format.latencyFrames = std::max(format.bufferFrames, std::uint32_t(lead));
+    } else {
+        format.latencyFrames = format.bufferFrames; // exactly one buffer handed ahead
+    }
+    pullFunction = pullWith;
+    pullUser = user;
+    openSink = sink;
+    sinkOpen = true;
+    running = false;
+    obtained = format;
+    return true;
+}
+
+void startAudio() {
+    if (!sinkOpen || running) return;
+    running = true;
+    startNs = monotonicNs();
+    handed = 0;
+    web::serviceAudio(startNs);
+}
+
+void stopAudio() { running = false; }
+
+void closeAudio() {
+    if (!sinkOpen) return;
+    if (throughContext) web_audio_close();
+    sinkOpen = false;
+    running = false;
+}
+
+// Pulls happen only inside the main loop's own calls, so nothing runs between these.
+void lockAudio() {}
+void unlockAudio() {}
+
+namespace web {
+
+void serviceAudio(std::uint64_t nowNs) {
+    if (!sinkOpen || !running) return;
+    if (throughContext) {
+        const double heard = web_audio_heard();
+        pullUpTo(std::uint64_t(std::max(0.0, heard)) + format.latencyFrames, nowNs);
+    } else {
+        const std::uint64_t played = (nowNs - startNs) * format.rate / 1'000'000'000ull;
+        pullUpTo(played + format.bufferFrames, nowNs);
+    }
+}
+
+} // namespace web
+} // namespace platform

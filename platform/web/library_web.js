@@ -1,0 +1,297 @@
+// The JavaScript half of the web platform (an emscripten library): the page's clock, held while
+// the page is hidden; the waits in which the browser runs (Asyncify); the canvas and its refresh;
+// the keys; the audio context. web_bridge.h declares what the C++ half calls.
+mergeInto(LibraryManager.library, {
+  $Web__postset: 'Web.init();',
+  $Web: {
+    deterministic: false,
+    holds: new Set(),
+    // Page time spent hidden, and since when it is hidden now (null when visible).
+    hiddenTotal: 0,
+    hiddenSince: null,
+    // Called once the page is visible again.
+    onVisible: [],
+    // Text screen keys not yet read (DOS codes, or minus a typed character's code point), and
+    // the read waiting for one.
+    keys: [],
+    keyWaiter: null,
+    keyReads: 0,
+    escLatched: false,
+    escHeld: false,
+    // The latest picture, its cursor, and whether the canvas shows it yet.
+    image: null,
+    cursor: { column: -1, row: 0, colour: '#aaaaaa' },
+    dirty: false,
+    blinkOn: true,
+    // Deterministic mode: the retrace the show is held at, and how to let it go on.
+    held: 0,
+    release: null,
+    retraces: 0,
+    audio: null,
+    channel: null,
+    canvas: null,
+    context2d: null,
+
+    init: function () {
+      Module['vartelioDevice'] = Web;
+      if (typeof window === 'undefined') return;
+      const params = new URLSearchParams(window.location.search);
+      Web.deterministic = params.get('time') === 'virtual';
+      for (const k of (params.get('hold') || '').split(',')) if (k) Web.holds.add(Number(k));
+      Web.channel = new MessageChannel();
+      Web.channel.port1.onmessage = function () { const go = Web.yielded; Web.yielded = null; if (go) go(); };
+      document.addEventListener('visibilitychange', Web.visibilityChanged);
+      window.addEventListener('keydown', Web.keyDown, true);
+      window.addEventListener('keyup', Web.keyUp, true);
+      window.addEventListener('pointerdown', Web.gesture, true);
+      Web.refresh();
+      setInterval(function () { Web.blinkOn = !Web.blinkOn; if (Web.cursor.column >= 0) Web.dirty = true; }, 267);
+    },
+
+    now: function () {
+      const t = performance.now() - Web.hiddenTotal;
+      return Web.hiddenSince === null ? t : t - (performance.now() - Web.hiddenSince);
+    },
+
+    visibilityChanged: function () {
+      if (document.hidden) {
+        if (Web.hiddenSince === null) Web.hiddenSince = performance.now();
+        if (Web.audio) Web.audio.context.suspend();
+        return;
+      }
+      if (Web.hiddenSince !== null) Web.hiddenTotal += performance.now() - Web.hiddenSince;
+      Web.hiddenSince = null;
+      if (Web.audio) Web.audio.context.resume();
+      const waiting = Web.onVisible;
+      Web.onVisible = [];
+      for (const f of waiting) f();
+    },
+
+    // Browsers start sound only after a user gesture: every key and click is offered as one.
+    gesture: function () {
+      if (Web.audio && Web.audio.context.state === 'suspended' && !document.hidden) Web.audio.context.resume();
+    },
+
+    toggleFullscreen: function () {
+      if (document.fullscreenElement) document.exitFullscreen();
+      else document.documentElement.requestFullscreen().catch(function () {});
+    },
+
+    // The PC's extended keys: 256 plus the scan code.
+    extendedKeys: { ArrowUp: 0x148, ArrowDown: 0x150, ArrowLeft: 0x14B, ArrowRight: 0x14D },
+
+    keyDown: function (e) {
+      Web.gesture();
+      if ((e.key === 'Enter' && e.altKey) || e.key === 'F11') {
+        e.preventDefault();
+        if (!e.repeat) Web.toggleFullscreen();
+        return;
+      }
+      if (e.ctrlKey || e.metaKey || e.altKey) return;
+      let code = null;
+      if (e.key === 'Escape') { code = 27; Web.escLatched = true; Web.escHeld = true; }
+      else if (e.key === 'Enter') code = 13;
+      else if (e.key === 'Backspace') code = 8;
+      else if (e.key in Web.extendedKeys) code = Web.extendedKeys[e.key];
+      else if ([...e.key].length === 1) code = -e.key.codePointAt(0);
+      if (code === null) return;
+      e.preventDefault();
+      // The BIOS keeps 15 keys; later ones are lost until the program reads some.
+      if (Web.keys.length < 15) Web.keys.push(code);
+      Web.wakeKeyReader();
+    },
+
+    keyUp: function (e) {
+      if (e.key === 'Escape') Web.escHeld = false;
+    },
+
+    wakeKeyReader: function () {
+      if (!Web.keyWaiter || Web.keys.length === 0) return;
+      const wake = Web.keyWaiter;
+      Web.keyWaiter = null;
+      wake(Web.keys.shift());
+    },
+
+    // Forgets keys and Esc typed before the program asked for any (the key that started it).
+    forgetKeys: function () {
+      Web.keys = [];
+      Web.escLatched = false;
+    },
+
+    present: function (pointer, width, height, column, row, colour) {
+      if (!Web.image || Web.image.width !== width || Web.image.height !== height) {
+        Web.image = new ImageData(width, height);
+      }
+      Web.image.data.set(HEAPU8.subarray(pointer, pointer + width * height * 4));
+      Web.cursor.column = column;
+      Web.cursor.row = row;
+      Web.cursor.colour = '#' + colour.toString(16).padStart(6, '0');
+      Web.blinkOn = true;
+      Web.dirty = true;
+    },
+
+    draw: function () {
+      Web.dirty = false;
+      if (!Web.image) return;
+      if (!Web.canvas) {
+        Web.canvas = Module['canvas'] || document.getElementById('screen');
+        if (!Web.canvas) return;
+      }
+      if (Web.canvas.width !== Web.image.width || Web.canvas.height !== Web.image.height || !Web.context2d) {
+        Web.canvas.width = Web.image.width;
+        Web.canvas.height = Web.image.height;
+        Web.context2d = Web.canvas.getContext('2d', { alpha: false });
+      }
+      Web.context2d.putImageData(Web.image, 0, 0);
+      if (Web.cursor.column >= 0 && Web.blinkOn) {
+        // The VGA's underline cursor: the cell's two bottom scan lines in its foreground colour.
+        Web.context2d.fillStyle = Web.cursor.colour;
+        Web.context2d.fillRect(Web.cursor.column * 8, Web.cursor.row * 16 + 14, 8, 2);
+      }
+      if (Module['onDraw']) Module['onDraw']();
+    },
+
+    refresh: function () {
+      if (Web.dirty) Web.draw();
+      requestAnimationFrame(Web.refresh);
+    },
+
+    sleepUntil: function (deadline, wake) {
+      const check = function () {
+        if (document.hidden) { Web.onVisible.push(check); return; }
+        const left = deadline - Web.now();
+        if (left <= 0.5) wake();
+        else setTimeout(check, left);
+      };
+      check();
+    },
+
+    // The frames of the queued stream the speaker has played, never going back.
+    heard: function () {
+      const a = Web.audio;
+      if (!a || a.start === null) return -1;
+      if (a.context.state !== 'running') return a.heard;
+      const stamp = a.context.getOutputTimestamp ? a.context.getOutputTimestamp() : null;
+      let time;
+      if (stamp && stamp.performanceTime > 0) time = stamp.contextTime + (performance.now() - stamp.performanceTime) / 1000;
+      else time = a.context.currentTime - (a.context.outputLatency || a.context.baseLatency || 0);
+      const frames = Math.min(a.queued, Math.floor((time - a.start) * a.rate));
+      if (frames > a.heard) a.heard = frames;
+      return a.heard;
+    },
+  },
+
+  web_now_ms__deps: ['$Web'],
+  web_now_ms: function () { return Web.now(); },
+
+  web_deterministic__deps: ['$Web'],
+  web_deterministic: function () { return Web.deterministic ? 1 : 0; },
+
+  web_sleep_until__deps: ['$Web'],
+  web_sleep_until: function (deadline) {
+    return Asyncify.handleSleep(function (wake) { Web.sleepUntil(deadline, wake); });
+  },
+
+  web_yield__deps: ['$Web'],
+  web_yield: function () {
+    return Asyncify.handleSleep(function (wake) {
+      Web.yielded = wake;
+      Web.channel.port2.postMessage(0);
+    });
+  },
+
+  web_hold_wanted__deps: ['$Web'],
+  web_hold_wanted: function (retrace) {
+    Web.retraces = retrace;
+    return Web.holds.has(retrace) ? 1 : 0;
+  },
+
+  web_hold__deps: ['$Web'],
+  web_hold: function (retrace) {
+    return Asyncify.handleSleep(function (wake) {
+      Web.draw();
+      Web.held = retrace;
+      Web.release = function () { Web.held = 0; Web.release = null; wake(); };
+    });
+  },
+
+  web_next_key__deps: ['$Web'],
+  web_next_key: function () {
+    return Asyncify.handleSleep(function (wake) {
+      Web.keyReads++;
+      Web.keyWaiter = wake;
+      Web.wakeKeyReader();
+    });
+  },
+
+  web_esc_down__deps: ['$Web'],
+  web_esc_down: function () {
+    const down = Web.escLatched || Web.escHeld;
+    Web.escLatched = false;
+    return down ? 1 : 0;
+  },
+
+  web_present__deps: ['$Web'],
+  web_present: function (pointer, width, height, column, row, colour) {
+    Web.present(pointer, width, height, column, row, colour);
+  },
+
+  web_audio_open__deps: ['$Web'],
+  web_audio_open: function (rate, channels) {
+    const Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context) return 0;
+    if (rate === 0) return 1; // only asked whether there is an output
+    let context;
+    try {
+      context = new Context({ sampleRate: rate, latencyHint: 'interactive' });
+    } catch (e) {
+      try { context = new Context({ latencyHint: 'interactive' }); } catch (e2) { return 0; }
+    }
+    Web.audio = { context: context, rate: rate, channels: channels, start: null, queued: 0, heard: -1 };
+    if (context.state === 'suspended' && !document.hidden) context.resume();
+    return 1;
+  },
+
+  web_audio_heard__deps: ['$Web'],
+  web_audio_heard: function () { return Web.heard(); },
+
+  web_audio_lead_frames__deps: ['$Web'],
+  web_audio_lead_frames: function () {
+    const a = Web.audio;
+    // What the output holds itself, and 100 ms for the main loop's turns.
+    const latency = (a.context.outputLatency || 0) + (a.context.baseLatency || 0);
+    return Math.ceil((latency + 0.1) * a.rate);
+  },
+
+  web_audio_queue__deps: ['$Web'],
+  web_audio_queue: function (pointer, frames, channels) {
+    const a = Web.audio;
+    if (!a) return;
+    const context = a.context;
+    if (a.start === null) a.start = context.currentTime + 0.02;
+    let when = a.start + a.queued / a.rate;
+    if (context.state === 'running' && when < context.currentTime + 0.003) {
+      // The main loop came too late: the stream goes on after a gap, and the speaker with it.
+      const gap = context.currentTime + 0.02 - when;
+      a.start += gap;
+      when += gap;
+    }
+    const buffer = context.createBuffer(channels, frames, a.rate);
+    const first = pointer >> 2;
+    for (let c = 0; c < channels; c++) {
+      buffer.copyToChannel(HEAPF32.subarray(first + c * frames, first + (c + 1) * frames), c);
+    }
+    const source = context.createBufferSource();
+    source.buffer = buffer;
+    source.connect(context.destination);
+    source.start(when);
+    a.queued += frames;
+  },
+
+  web_audio_close__deps: ['$Web'],
+  web_audio_close: function () {
+    if (!Web.audio) return;
+    Web.audio.context.close();
+    Web.audio = null;
+  },
+});

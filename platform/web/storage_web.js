@@ -1,0 +1,52 @@
+// The browser's storage as the show's folder, for the files the show writes (MIDAS.CFG): before
+// the program starts, every file kept in localStorage is put into the in-memory file system, and
+// each file written there is copied back when it is closed. Bytes are kept as hex text.
+var VartelioStorage = {
+  prefix: 'vartelio:file:',
+
+  seed: function () {
+    for (let i = 0; i < localStorage.length; i++) {
+      const key = localStorage.key(i);
+      if (!key.startsWith(VartelioStorage.prefix)) continue;
+      const hex = localStorage.getItem(key);
+      const bytes = new Uint8Array(hex.length / 2);
+      for (let j = 0; j < bytes.length; j++) bytes[j] = parseInt(hex.substr(j * 2, 2), 16);
+      FS.writeFile('/' + key.slice(VartelioStorage.prefix.length), bytes);
+    }
+  },
+
+  persist: function (path) {
+    const name = path.replace(/^\//, '');
+    if (name.includes('/')) return;
+    const bytes = FS.readFile(path);
+    let hex = '';
+    for (const b of bytes) hex += b.toString(16).padStart(2, '0');
+    try { localStorage.setItem(VartelioStorage.prefix + name, hex); } catch (e) {}
+  },
+
+  // A file closed after writing, in the show's folder, is kept.
+  watchCloses: function () {
+    const close = FS.close;
+    FS.close = function (stream) {
+      const written = (stream.flags & 3) !== 0; // O_WRONLY or O_RDWR
+      const path = stream.path;
+      const result = close.apply(this, arguments);
+      if (written && path && !path.startsWith('/platform/')) VartelioStorage.persist(path);
+      return result;
+    };
+  },
+
+  clear: function () {
+    const keys = [];
+    for (let i = 0; i < localStorage.length; i++) {
+      if (localStorage.key(i).startsWith(VartelioStorage.prefix)) keys.push(localStorage.key(i));
+    }
+    for (const key of keys) localStorage.removeItem(key);
+  },
+};
+
+Module['preRun'] = (Module['preRun'] || []).concat([function () {
+  VartelioStorage.seed();
+  VartelioStorage.watchCloses();
+}]);
+Module['vartelioStorage'] = VartelioStorage;

@@ -1,0 +1,26 @@
+// What the web platform's parts tell each other: the clock (the page's, or virtual time in the
+// deterministic mode), the audio device moved on at each retrace, and the text screen drawn on
+// the canvas.
+#pragma once
+
+#include <cstdint>
+
+namespace platform::web {
+
+// Deterministic mode: every retrace wait advances virtual time by one retrace period, and the
+// audio device pulls on that clock alone, exactly as the headless platform does.
+bool deterministic();
+
+// Retraces since the page started (deterministic mode: virtual time is the start of the last).
+std::uint64_t retraceCount();
+
+// Tops the audio device up to what the speaker (or virtual time) has reached by `nowNs`.
+void serviceAudio(std::uint64_t nowNs);
+
+// Draws text memory with the BIOS cursor on the canvas (mode 3).
+void showTextScreen();
+
+// The mode last set.
+std::uint8_t currentMode();
+
+} // namespace platform::web

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# What the browser build and its tests need, installed when missing: Debian's emscripten (with
+# node-acorn, which its JavaScript optimiser needs), chromium for the browser tests, dpkg-dev to
+# unpack source packages; libxmp's source from Debian's source package and the CP437 console font
+# from Debian's console-data, both unpacked into the build folder once and kept there; and the
+# tests' node modules (puppeteer-core, driving the system chromium) from tests/web's lockfile.
+#
+#   scripts/web-deps.sh [BUILD_DIR]      (default build-web)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build-web}
+cache=$build/deps
+mkdir -p "$cache"
+
+scripts/deps.sh emscripten node-acorn chromium dpkg-dev
+# node and npm may come from elsewhere than Debian; Debian's are installed only when there are none.
+command -v npm >/dev/null || scripts/deps.sh nodejs npm
+
+# libxmp: Debian's source package. Its source entry is made from the machine's own apt sources
+# (each binary entry read as a source entry), in a private apt state under the cache, so the
+# system's lists and sources are left alone.
+if [ ! -f "$cache/libxmp/include/xmp.h" ]; then
+  apt_dir=$PWD/$cache/apt
+  rm -rf "$apt_dir" && mkdir -p "$apt_dir/lists/partial" "$apt_dir/sources"
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -f "$f" ] && sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "$f"
+  done >"$apt_dir/sources/derived.list"
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] && sed 's/^Types:.*/Types: deb-src/' "$f" >"$apt_dir/sources/$(basename "$f")"
+  done
+  apt_options=(-o "Dir::Etc::SourceList=$apt_dir/sources/derived.list"
+               -o "Dir::Etc::SourceParts=$apt_dir/sources" -o "Dir::State::Lists=$apt_dir/lists"
+               -o "APT::Sandbox::User=root")
+  apt-get "${apt_options[@]}" update -qq
+  rm -rf "$cache/libxmp-src" && mkdir -p "$cache/libxmp-src"
+  (cd "$cache/libxmp-src" && apt-get "${apt_options[@]}" source -qq libxmp >/dev/null 2>&1 ||
+     apt-get "${apt_options[@]}" source libxmp)
+  source_dir=$(find "$cache/libxmp-src" -mindepth 1 -maxdepth 1 -type d -name 'libxmp-*' | head -n 1)
+  [ -f "$source_dir/include/xmp.h" ] || { echo "web-deps: libxmp source not unpacked" >&2; exit 1; }
+  rm -rf "$cache/libxmp" && mv "$source_dir" "$cache/libxmp"
+  rm -rf "$cache/libxmp-src"
+fi
+
+# The text screen's font: the PC's 8x16 font as console-data ships it (a PSF file with a Unicode
+# table). Only the package is fetched; nothing is installed.
+if [ ! -f "$cache/font/default8x16.psf.gz" ]; then
+  rm -rf "$cache/font-deb" && mkdir -p "$cache/font-deb" "$cache/font"
+  (cd "$cache/font-deb" && apt-get -o APT::Sandbox::User=root download -qq console-data)
+  dpkg-deb -x "$cache"/font-deb/console-data_*.deb "$cache/font-deb/x"
+  cp "$cache/font-deb/x/usr/share/consolefonts/default8x16.psf.gz" "$cache/font/"
+  cp "$cache/font-deb/x/usr/share/doc/console-data/copyright" "$cache/font/copyright"
+  rm -rf "$cache/font-deb"
+fi
+
+# The browser tests' node modules, exactly as locked; no browser is downloaded.
+if [ ! -d tests/web/node_modules/puppeteer-core ] ||
+   [ tests/web/package-lock.json -nt tests/web/node_modules/.package-lock.json ]; then
+  (cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+fi

@@ -1,0 +1,73 @@
+// What every browser test shares: a static server for the built site on the loopback address
+// (with a way to take files away from it), Debian's chromium driven headless by puppeteer-core,
+// and a page whose console errors and failed loads are collected.
+import http from 'node:http';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { execFileSync } from 'node:child_process';
+import puppeteer from 'puppeteer-core';
+
+export const projectDir = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../..');
+export const siteDir = process.env.VARTELIO_SITE || path.join(projectDir, 'build-web/site');
+
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
+
+// Serves siteDir; names in `missing` answer 404.
+export async function serveSite(missing = new Set()) {
+  const server = http.createServer((request, response) => {
+    const name = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname).replace(/^\/+/, '') || 'index.html';
+    const file = path.join(siteDir, name);
+    if (missing.has(name) || !file.startsWith(siteDir) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
+      response.writeHead(404);
+      response.end();
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-store' });
+    fs.createReadStream(file).pipe(response);
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return { url: `http://127.0.0.1:${server.address().port}/`, close: () => new Promise((r) => server.close(r)) };
+}
+
+// The chromium to drive: VARTELIO_CHROMIUM, or the first chromium on PATH.
+export function chromiumPath() {
+  if (process.env.VARTELIO_CHROMIUM) return process.env.VARTELIO_CHROMIUM;
+  for (const name of ['chromium', 'chromium-browser']) {
+    try {
+      return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
+    } catch {}
+  }
+  throw new Error('no chromium on PATH (Debian package chromium), nor VARTELIO_CHROMIUM');
+}
+
+export async function launchBrowser(extraArgs = []) {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'vartelio-chromium-'));
+  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`, ...extraArgs];
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({ executablePath: chromiumPath(), headless: true, args, userDataDir: profile });
+  const close = browser.close.bind(browser);
+  browser.close = async () => {
+    await close();
+    fs.rmSync(profile, { recursive: true, force: true });
+  };
+  return browser;
+}
+
+// A page with its console errors, uncaught exceptions and failed requests (other than those
+// expected) gathered in page.problems.
+export async function openPage(browser, url, { allowMissing = [] } = {}) {
+  const page = await browser.newPage();
+  page.problems = [];
+  page.on('console', (m) => { if (m.type() === 'error') page.problems.push(`console: ${m.text()}`); });
+  page.on('pageerror', (e) => page.problems.push(`exception: ${e.message}`));
+  page.on('requestfailed', (r) => page.problems.push(`request failed: ${r.url()}`));
+  page.on('response', (r) => {
+    if (r.status() >= 400 && !allowMissing.some((name) => r.url().endsWith(name))) page.problems.push(`HTTP ${r.status()}: ${r.url()}`);
+  });
+  await page.goto(url);
+  return page;
+}
+
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
