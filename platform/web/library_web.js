@@ -5,7 +5,7 @@ mergeInto(LibraryManager.library, {
   $Web__postset: 'Web.init();',
   $Web: {
     deterministic: false,
-    holds: new Set(),
+    holds: null, // the retraces to hold at (a Set, made at init)
     // Page time spent hidden, and since when it is hidden now (null when visible).
     hiddenTotal: 0,
     hiddenSince: null,
@@ -37,15 +37,25 @@ mergeInto(LibraryManager.library, {
       if (typeof window === 'undefined') return;
       const params = new URLSearchParams(window.location.search);
       Web.deterministic = params.get('time') === 'virtual';
+      Web.holds = new Set();
       for (const k of (params.get('hold') || '').split(',')) if (k) Web.holds.add(Number(k));
       Web.channel = new MessageChannel();
-      Web.channel.port1.onmessage = function () { const go = Web.yielded; Web.yielded = null; if (go) go(); };
+      Web.channel.port1.onmessage = function () { const go = Web.yielded; Web.yielded = null; if (go) Web.resume(go); };
       document.addEventListener('visibilitychange', Web.visibilityChanged);
       window.addEventListener('keydown', Web.keyDown, true);
       window.addEventListener('keyup', Web.keyUp, true);
       window.addEventListener('pointerdown', Web.gesture, true);
       Web.refresh();
       setInterval(function () { Web.blinkOn = !Web.blinkOn; if (Web.cursor.column >= 0) Web.dirty = true; }, 267);
+    },
+
+    // Goes on with the program after a wait; its exit (std::exit) ends the run here, quietly.
+    resume: function (wake, value) {
+      try {
+        wake(value);
+      } catch (e) {
+        if (!(e instanceof ExitStatus) && e !== 'unwind') throw e;
+      }
     },
 
     now: function () {
@@ -109,7 +119,7 @@ mergeInto(LibraryManager.library, {
       if (!Web.keyWaiter || Web.keys.length === 0) return;
       const wake = Web.keyWaiter;
       Web.keyWaiter = null;
-      wake(Web.keys.shift());
+      Web.resume(wake, Web.keys.shift());
     },
 
     // Forgets keys and Esc typed before the program asked for any (the key that started it).
@@ -160,7 +170,7 @@ mergeInto(LibraryManager.library, {
       const check = function () {
         if (document.hidden) { Web.onVisible.push(check); return; }
         const left = deadline - Web.now();
-        if (left <= 0.5) wake();
+        if (left <= 0.5) Web.resume(wake);
         else setTimeout(check, left);
       };
       check();
@@ -211,7 +221,7 @@ mergeInto(LibraryManager.library, {
     return Asyncify.handleSleep(function (wake) {
       Web.draw();
       Web.held = retrace;
-      Web.release = function () { Web.held = 0; Web.release = null; wake(); };
+      Web.release = function () { Web.held = 0; Web.release = null; Web.resume(wake); };
     });
   },
 
