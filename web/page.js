@@ -111,6 +111,16 @@ window.vartelio = {
   held: () => (Module.vartelioDevice ? Module.vartelioDevice.held : 0),
   resume: () => { const d = Module.vartelioDevice; if (d && d.release) d.release(); },
   keyReads: () => (Module.vartelioDevice ? Module.vartelioDevice.keyReads : 0),
+  songClock: () => Module._vartelio_song_clock(),
+  noteRows: () => Module._vartelio_note_rows(),
+  // Row starts noted so far, oldest first: [first frame, position, row].
+  rowNotes: () => {
+    const count = Module._vartelio_rows_noted(), kept = 4096;
+    const all = Module.HEAPF64.subarray(Module._vartelio_row_notes() >> 3, (Module._vartelio_row_notes() >> 3) + kept * 3);
+    const out = [];
+    for (let i = Math.max(0, count - kept); i < count; i++) out.push(Array.from(all.subarray((i % kept) * 3, (i % kept) * 3 + 3)));
+    return out;
+  },
   textCells: () => {
     const at = Module._vartelio_text_memory();
     return Array.from(Module.HEAPU8.subarray(at, at + 4000));

@@ -46,7 +46,7 @@ include(${CMAKE_CURRENT_SOURCE_DIR}/assets/assets.cmake)
 
 set(WEB_LIBRARY ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/library_web.js)
 set(WEB_PRE ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/storage_web.js)
-add_executable(vartelio show/main.cpp)
+add_executable(vartelio show/main.cpp web/probe.cpp)
 target_link_libraries(vartelio PRIVATE vartelio_core platform_web)
 set_target_properties(vartelio PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
                       LINK_DEPENDS "${WEB_LIBRARY};${WEB_PRE}")
@@ -57,7 +57,7 @@ target_link_options(vartelio PRIVATE
   -sASYNCIFY=1 "-sASYNCIFY_IMPORTS=[web_sleep_until,web_yield,web_hold,web_next_key]"
   -sEXIT_RUNTIME=1 -sINVOKE_RUN=0 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432
   -sENVIRONMENT=web -sFORCE_FILESYSTEM=1
-  "-sEXPORTED_RUNTIME_METHODS=[FS,callMain]" "-sEXPORTED_FUNCTIONS=[_main,_vartelio_start_screen,_vartelio_text_memory,_vartelio_retraces]")
+  "-sEXPORTED_RUNTIME_METHODS=[FS,callMain]" "-sEXPORTED_FUNCTIONS=[_main,_vartelio_start_screen,_vartelio_text_memory,_vartelio_retraces,_vartelio_song_clock,_vartelio_note_rows,_vartelio_rows_noted,_vartelio_row_notes]")
 
 # The site, as any static web server can serve it.
 set(WEB_PAGE_FILES ${CMAKE_CURRENT_SOURCE_DIR}/web/index.html ${CMAKE_CURRENT_SOURCE_DIR}/web/page.js

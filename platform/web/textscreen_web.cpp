@@ -164,7 +164,13 @@ bool textScreenOpen() { return screenOpen; }
 
 std::uint16_t readTextKey() {
     web::showTextScreen();
-    return std::uint16_t(web_next_key());
+    for (;;) {
+        // The page gives a DOS key code, or minus the code point of a typed character.
+        const int key = web_next_key();
+        if (key >= 0) return std::uint16_t(key);
+        const int code = unicodeToCp437(char32_t(-key));
+        if (code >= 0) return std::uint16_t(code);
+    }
 }
 
 } // namespace platform

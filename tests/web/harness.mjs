@@ -57,17 +57,30 @@ export async function launchBrowser(extraArgs = []) {
 
 // A page with its console errors, uncaught exceptions and failed requests (other than those
 // expected) gathered in page.problems.
-export async function openPage(browser, url, { allowMissing = [] } = {}) {
+export async function openPage(browser, url, { allowMissing = [], storage = {} } = {}) {
   const page = await browser.newPage();
+  if (Object.keys(storage).length) {
+    await page.evaluateOnNewDocument((items) => {
+      for (const [key, value] of Object.entries(items)) localStorage.setItem(key, value);
+    }, storage);
+  }
   page.problems = [];
-  page.on('console', (m) => { if (m.type() === 'error') page.problems.push(`console: ${m.text()}`); });
+  const expected = (url) => allowMissing.some((name) => url.endsWith('/' + name));
+  page.on('console', (m) => {
+    if (m.type() === 'error' && !(m.text().startsWith('Failed to load resource') && expected(m.location()?.url || ''))) {
+      page.problems.push(`console: ${m.text()}`);
+    }
+  });
   page.on('pageerror', (e) => page.problems.push(`exception: ${e.message}`));
-  page.on('requestfailed', (r) => page.problems.push(`request failed: ${r.url()}`));
+  page.on('requestfailed', (r) => { if (!expected(r.url())) page.problems.push(`request failed: ${r.url()}`); });
   page.on('response', (r) => {
-    if (r.status() >= 400 && !allowMissing.some((name) => r.url().endsWith(name))) page.problems.push(`HTTP ${r.status()}: ${r.url()}`);
+    if (r.status() >= 400 && !expected(r.url())) page.problems.push(`HTTP ${r.status()}: ${r.url()}`);
   });
   await page.goto(url);
   return page;
 }
+
+// MIDAS.CFG for a Sound Blaster 16 at 220h, IRQ 5, DMA 1, 44.1 kHz 16-bit stereo, as kept in storage.
+export const SoundBlaster16 = { 'vartelio:file:MIDAS.CFG': '0300050020020500010044ac0a00' };
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));

@@ -1,0 +1,96 @@
+// The page in real time: after the start key the show runs with the audio context playing, the
+// retraces at 70.086 a second and the song clock on the row the speaker has reached; a hidden tab
+// holds all three; Esc ends the run in text mode. A missing module ends on the error screen.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { serveSite, launchBrowser, openPage, sleep, SoundBlaster16 } from './harness.mjs';
+
+// What the page knows at one moment: page time, retraces, the speaker's frames, the song clock,
+// and the row the speaker has reached by the player's notes.
+function sample(page) {
+  return page.evaluate(() => {
+    const device = vartelio.device();
+    const heard = device.heard();
+    let heardRow = -1;
+    for (const [frame, position, row] of vartelio.rowNotes()) if (frame <= heard) heardRow = position * 64 + row;
+    return {
+      ms: performance.now(), retraces: vartelio.retraces(), heard, rate: device.audio?.rate,
+      context: device.audio?.context.state, clock: vartelio.songClock(), heardRow, hidden: document.hidden,
+    };
+  });
+}
+
+test('the show runs in time with its sound, holds while hidden, and Esc ends it', { timeout: 120000 }, async () => {
+  const site = await serveSite();
+  const browser = await launchBrowser();
+  try {
+    const page = await openPage(browser, site.url, { storage: SoundBlaster16 });
+    await page.waitForFunction(() => vartelio.page.state === 'waiting', { timeout: 20000 });
+    await page.evaluate(() => vartelio.noteRows());
+    await page.mouse.click(100, 100);
+    await page.waitForFunction(() => vartelio.device().heard() > 0, { timeout: 20000 });
+    await sleep(1000);
+    const a = await sample(page);
+    await sleep(4000);
+    const b = await sample(page);
+    assert.equal(b.context, 'running');
+    const seconds = (b.ms - a.ms) / 1000;
+    const played = (b.heard - a.heard) / b.rate;
+    assert.ok(Math.abs(played / seconds - 1) < 0.03, `the speaker played ${played.toFixed(3)} s in ${seconds.toFixed(3)} s`);
+    const retraceRate = (b.retraces - a.retraces) / seconds;
+    assert.ok(Math.abs(retraceRate / 70.086 - 1) < 0.03, `${retraceRate.toFixed(2)} retraces a second`);
+    // The clock shows the row the speaker has reached, or the one before while a frame is due.
+    for (const s of [a, b]) assert.ok(s.clock === s.heardRow || s.clock === s.heardRow - 1, `clock ${s.clock}, speaker at row ${s.heardRow}`);
+    assert.ok(b.clock - a.clock >= 20, `the clock went from ${a.clock} to ${b.clock}`);
+
+    // Another tab in front: this one is hidden, its show and sound held.
+    const other = await browser.newPage();
+    await other.bringToFront();
+    await page.waitForFunction(() => document.hidden, { timeout: 5000 });
+    await sleep(300);
+    const c = await sample(page);
+    await sleep(1500);
+    const d = await sample(page);
+    assert.equal(d.context, 'suspended');
+    assert.deepEqual([d.retraces, d.heard, d.clock], [c.retraces, c.heard, c.clock], 'nothing moves while hidden');
+    await page.bringToFront();
+    await other.close();
+    await page.waitForFunction(() => !document.hidden, { timeout: 5000 });
+    await sleep(1500);
+    const e = await sample(page);
+    assert.equal(e.context, 'running');
+    assert.ok(e.retraces > d.retraces + 50 && e.heard > d.heard, 'the show goes on where it was');
+    assert.ok(e.clock >= d.clock && e.clock - d.clock <= 16, `the clock went on from ${d.clock} to ${e.clock}`);
+
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => vartelio.page.state === 'ended', { timeout: 10000 });
+    assert.equal(await page.evaluate(() => vartelio.page.exitCode), 0);
+    const cells = await page.evaluate(() => vartelio.textCells());
+    assert.ok(cells.every((b, i) => (i % 2 ? b === 0x07 : b === 0x20)), 'a blank text screen');
+    assert.equal(await page.evaluate(() => !document.getElementById('again').hidden), true);
+    assert.deepEqual(page.problems, []);
+  } finally {
+    await browser.close();
+    await site.close();
+  }
+});
+
+test('a missing vartelio.s3m ends on "MIDAS Error: File does not exist"', { timeout: 60000 }, async () => {
+  const site = await serveSite(new Set(['vartelio.s3m']));
+  const browser = await launchBrowser();
+  try {
+    const page = await openPage(browser, site.url, { storage: SoundBlaster16, allowMissing: ['vartelio.s3m'] });
+    await page.waitForFunction(() => vartelio.page.state === 'waiting', { timeout: 20000 });
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => vartelio.page.state === 'ended', { timeout: 20000 });
+    const cells = await page.evaluate(() => vartelio.textCells());
+    const firstRow = String.fromCharCode(...cells.filter((_, i) => i % 2 === 0).slice(0, 80)).trimEnd();
+    assert.equal(firstRow, 'MIDAS Error: File does not exist');
+    assert.deepEqual(await page.evaluate(() => vartelio.page.lines), ['MIDAS Error: File does not exist']);
+    assert.equal(await page.evaluate(() => vartelio.page.exitCode), 0);
+    assert.deepEqual(page.problems, []);
+  } finally {
+    await browser.close();
+    await site.close();
+  }
+});

@@ -1,0 +1,23 @@
+# The browser tests, run by CTest with the rest: `make web` builds the site first (installing
+# emscripten, chromium and the tests' node modules when missing), then each tests/web/*.test.mjs
+# runs under node's test runner against Debian's chromium. The native programs they compare the
+# page with (vartelio-capture, dialog_reference) come from this build.
+option(VARTELIO_WEB_TESTS "Build the web site and test it in chromium as part of the tests" ON)
+if(NOT VARTELIO_WEB_TESTS OR VARTELIO_SANITIZE OR VARTELIO_FUZZ)
+  return()
+endif()
+
+add_executable(dialog_reference ${CMAKE_CURRENT_LIST_DIR}/dialog_reference.cpp)
+target_link_libraries(dialog_reference PRIVATE vartelio_core platform_headless)
+
+find_program(MAKE_PROGRAM NAMES make gmake REQUIRED)
+add_test(NAME web_site COMMAND ${MAKE_PROGRAM} --no-print-directory web WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+set_tests_properties(web_site PROPERTIES FIXTURES_SETUP web_site TIMEOUT 1200)
+
+file(GLOB WEB_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.test.mjs)
+foreach(test_file IN LISTS WEB_TESTS)
+  get_filename_component(name ${test_file} NAME_WE)
+  add_test(NAME web_${name} COMMAND node --test ${test_file} WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+  set_tests_properties(web_${name} PROPERTIES FIXTURES_REQUIRED web_site RESOURCE_LOCK browser TIMEOUT 600
+    ENVIRONMENT "VARTELIO_CAPTURE=$<TARGET_FILE:vartelio-capture>;VARTELIO_DIALOG_REFERENCE=$<TARGET_FILE:dialog_reference>")
+endforeach()
