@@ -10,7 +10,8 @@ const page = {
   state: 'loading', // loading, waiting (for the start key), running, ended
   exitCode: null,
   errors: [],
-  firstFrameMs: null,
+  firstDrawMs: null,  // page time of the first picture on the canvas
+  showDrawMs: null,   // and of the first one after the program started
 };
 
 const fetched = Promise.all([
@@ -22,7 +23,10 @@ var Module = {
   canvas: document.getElementById('screen'),
   print: (line) => { page.lines.push(line); console.log(line); },
   printErr: (line) => { page.errors.push(line); console.warn(line); },
-  onDraw: () => { if (page.firstFrameMs === null && page.state === 'running') page.firstFrameMs = performance.now(); },
+  onDraw: () => {
+    if (page.firstDrawMs === null) page.firstDrawMs = performance.now();
+    if (page.showDrawMs === null && page.state === 'running') page.showDrawMs = performance.now();
+  },
   onRuntimeInitialized: () => { start(); },
   onExit: (code) => { ended(code); },
 };

@@ -24,6 +24,9 @@ std::uint8_t mode = ModeText;
 std::uint64_t epochNs = 0;
 // Retraces waited for since the page started (virtual time counts them).
 std::uint64_t retraces = 0;
+// The retrace the last wait returned at, counted from the mode set: a timer that wakes the
+// wait a little early must not let the next wait take the same retrace again.
+std::uint64_t lastRetrace = 0;
 // What the canvas was last given, to skip converting a frame that did not change.
 std::array<std::uint8_t, ScreenBytes> shownVram{};
 std::array<std::uint8_t, 768> shownDac{};
@@ -89,6 +92,7 @@ void setMode(std::uint8_t newMode) {
         vga::setGraphicsModeState();
         shownValid = false;
         epochNs = monotonicNs();
+        lastRetrace = 0;
         showFrame();
     } else {
         text::setTextModeState();
@@ -105,6 +109,8 @@ void waitVerticalRetrace() {
     const std::uint64_t since = monotonicNs() - epochNs;
     std::uint64_t k = since * DotClockHz / (DotsPerFrame * 1'000'000'000ull);
     while (retraceStartNs(k) <= since) ++k;
+    if (k <= lastRetrace) k = lastRetrace + 1;
+    lastRetrace = k;
     web_sleep_until(double(epochNs + retraceStartNs(k)) / 1e6);
     ++retraces;
     web::serviceAudio(monotonicNs());

@@ -28,6 +28,10 @@ mergeInto(LibraryManager.library, {
     release: null,
     retraces: 0,
     audio: null,
+    // Measurements: when set to { work: [], draws: [] }, the main thread's time in the program
+    // between two retrace waits and in each canvas draw, in milliseconds.
+    trace: null,
+    woke: null,
     channel: null,
     canvas: null,
     context2d: null,
@@ -141,6 +145,12 @@ mergeInto(LibraryManager.library, {
     },
 
     draw: function () {
+      const began = Web.trace ? performance.now() : 0;
+      Web.drawImage();
+      if (Web.trace) Web.trace.draws.push(performance.now() - began);
+    },
+
+    drawImage: function () {
       Web.dirty = false;
       if (!Web.image) return;
       if (!Web.canvas) {
@@ -167,10 +177,14 @@ mergeInto(LibraryManager.library, {
     },
 
     sleepUntil: function (deadline, wake) {
+      if (Web.trace && Web.woke !== null) Web.trace.work.push(performance.now() - Web.woke);
       const check = function () {
         if (document.hidden) { Web.onVisible.push(check); return; }
         const left = deadline - Web.now();
-        if (left <= 0.5) Web.resume(wake);
+        if (left <= 0.5) {
+          Web.woke = performance.now();
+          Web.resume(wake);
+        }
         else setTimeout(check, left);
       };
       check();
@@ -253,9 +267,9 @@ mergeInto(LibraryManager.library, {
     if (rate === 0) return 1; // only asked whether there is an output
     let context;
     try {
-      context = new Context({ sampleRate: rate, latencyHint: 'interactive' });
+      context = new Context({ sampleRate: rate, latencyHint: 'playback' });
     } catch (e) {
-      try { context = new Context({ latencyHint: 'interactive' }); } catch (e2) { return 0; }
+      try { context = new Context({ latencyHint: 'playback' }); } catch (e2) { return 0; }
     }
     Web.audio = { context: context, rate: rate, channels: channels, start: null, queued: 0, heard: -1 };
     if (context.state === 'suspended' && !document.hidden) context.resume();

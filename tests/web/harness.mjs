@@ -13,10 +13,15 @@ export const siteDir = process.env.VARTELIO_SITE || path.join(projectDir, 'build
 
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
 
-// Serves siteDir; names in `missing` answer 404.
-export async function serveSite(missing = new Set()) {
+// Serves siteDir; names in `missing` answer 404, names in `extra` their text.
+export async function serveSite(missing = new Set(), extra = {}) {
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname).replace(/^\/+/, '') || 'index.html';
+    if (name in extra) {
+      response.writeHead(200, { 'Content-Type': types[path.extname(name)] || 'text/plain', 'Cache-Control': 'no-store' });
+      response.end(extra[name]);
+      return;
+    }
     const file = path.join(siteDir, name);
     if (missing.has(name) || !file.startsWith(siteDir) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
       response.writeHead(404);

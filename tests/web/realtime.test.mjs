@@ -38,7 +38,8 @@ test('the show runs in time with its sound, holds while hidden, and Esc ends it'
     const played = (b.heard - a.heard) / b.rate;
     assert.ok(Math.abs(played / seconds - 1) < 0.03, `the speaker played ${played.toFixed(3)} s in ${seconds.toFixed(3)} s`);
     const retraceRate = (b.retraces - a.retraces) / seconds;
-    assert.ok(Math.abs(retraceRate / 70.086 - 1) < 0.03, `${retraceRate.toFixed(2)} retraces a second`);
+    // A late timer may cost a retrace now and then; none is ever counted twice.
+    assert.ok(retraceRate / 70.086 > 0.97 && retraceRate / 70.086 < 1.01, `${retraceRate.toFixed(2)} retraces a second`);
     // The clock shows the row the speaker has reached, or the one before while a frame is due.
     for (const s of [a, b]) assert.ok(s.clock === s.heardRow || s.clock === s.heardRow - 1, `clock ${s.clock}, speaker at row ${s.heardRow}`);
     assert.ok(b.clock - a.clock >= 20, `the clock went from ${a.clock} to ${b.clock}`);

@@ -1,0 +1,148 @@
+// Measures the page on a local server, in Debian's headless chromium: what it loads (raw and
+// gzip), the time from load to its first picture and from the start key to the show's first
+// frame, the main thread's time per show frame (in the program between two retrace waits, and in
+// the canvas draw), the song clock against the sound the speaker plays, and the CPU time of the
+// whole browser running the show against the same browser running a bare page that only converts
+// a 320x200 indexed frame and puts it on the canvas at the same 70.086 Hz, back to back.
+// Usage: node tests/web/measure.mjs [seconds]   (after make web; default 20 s each)
+import fs from 'node:fs';
+import path from 'node:path';
+import zlib from 'node:zlib';
+import { serveSite, launchBrowser, openPage, siteDir, sleep, SoundBlaster16 } from './harness.mjs';
+
+const seconds = Number(process.argv[2] || 20);
+
+const BarePage = `<!doctype html><html><head><meta charset="utf-8"><link rel="stylesheet" href="page.css">
+<link rel="icon" href="data:,"></head><body><main id="stage"><canvas id="screen" width="320" height="200"></canvas></main>
+<script>
+const canvas = document.getElementById('screen'), context = canvas.getContext('2d', { alpha: false });
+const pixels = new Uint8Array(64000), palette = new Uint32Array(256), image = new ImageData(320, 200);
+const out = new Uint32Array(image.data.buffer);
+for (let i = 0; i < 256; i++) palette[i] = 0xff000000 | (i << 16) | ((255 - i) << 8) | (i ^ 0x55);
+const period = 800 * 449 / 25175; // ms
+const epoch = performance.now();
+let k = 0, dirty = false;
+function retrace() {
+  k++;
+  for (let i = 0; i < 64000; i++) pixels[i] = (i + k) & 255;
+  for (let i = 0; i < 64000; i++) out[i] = palette[pixels[i]];
+  dirty = true;
+  setTimeout(retrace, Math.max(0, epoch + (k + 1) * period - performance.now()));
+}
+function refresh() { if (dirty) { context.putImageData(image, 0, 0); dirty = false; } requestAnimationFrame(refresh); }
+retrace(); refresh();
+</script></body></html>`;
+
+function cpuTicksOfTree(rootPid) {
+  const children = new Map();
+  const ticks = new Map();
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      const parent = Number(fields[1]);
+      ticks.set(Number(entry), Number(fields[11]) + Number(fields[12]));
+      if (!children.has(parent)) children.set(parent, []);
+      children.get(parent).push(Number(entry));
+    } catch {}
+  }
+  let total = 0;
+  const stack = [rootPid];
+  while (stack.length) {
+    const pid = stack.pop();
+    total += ticks.get(pid) || 0;
+    stack.push(...(children.get(pid) || []));
+  }
+  return total;
+}
+
+const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.floor(p * sorted.length))];
+const ms = (v) => `${v.toFixed(3)} ms`;
+
+const sizes = {};
+for (const name of ['vartelio.wasm', 'vartelio.js', 'page.js', 'index.html', 'page.css', 'cp437-8x16.psf', 'vartelio.s3m']) {
+  const bytes = fs.readFileSync(path.join(siteDir, name));
+  sizes[name] = { raw: bytes.length, gzip: zlib.gzipSync(bytes, { level: 9 }).length };
+}
+const code = ['vartelio.wasm', 'vartelio.js', 'page.js'];
+console.log('what the page loads (bytes, raw / gzip -9):');
+for (const [name, s] of Object.entries(sizes)) console.log(`  ${name.padEnd(16)} ${String(s.raw).padStart(8)} / ${String(s.gzip).padStart(8)}`);
+console.log(`  wasm + scripts    ${code.reduce((a, n) => a + sizes[n].raw, 0)} / ${code.reduce((a, n) => a + sizes[n].gzip, 0)}`);
+
+const site = await serveSite(new Set(), { 'bare.html': BarePage });
+const browser = await launchBrowser();
+const pid = browser.process().pid;
+try {
+  // First visit: load to the setup screen.
+  const loads = [];
+  for (let i = 0; i < 5; i++) {
+    const first = await openPage(browser, site.url);
+    await first.waitForFunction(() => vartelio.page.firstDrawMs !== null, { timeout: 20000 });
+    loads.push(await first.evaluate(() => vartelio.page.firstDrawMs));
+    await first.close();
+  }
+  loads.sort((a, b) => a - b);
+  console.log(`load to the first picture (setup screen), 5 loads: median ${ms(percentile(loads, 0.5))}, range ${ms(loads[0])} to ${ms(loads[4])}`);
+
+  // The bare page.
+  const bare = await openPage(browser, site.url + 'bare.html');
+  await bare.setViewport({ width: 960, height: 720 });
+  await sleep(1000);
+  let before = cpuTicksOfTree(pid);
+  await sleep(seconds * 1000);
+  const bareTicks = cpuTicksOfTree(pid) - before;
+  await bare.close();
+
+  // The show.
+  const page = await openPage(browser, site.url, { storage: SoundBlaster16 });
+  await page.setViewport({ width: 960, height: 720 });
+  await page.waitForFunction(() => vartelio.page.state === 'waiting', { timeout: 20000 });
+  await page.evaluate(() => { vartelio.noteRows(); window.shown = []; });
+  const keyAt = await page.evaluate(() => performance.now());
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => vartelio.page.showDrawMs !== null && vartelio.device().heard() > 0, { timeout: 20000 });
+  await page.evaluate(() => {
+    const device = vartelio.device();
+    device.trace = { work: [], draws: [] };
+    // When the song clock first shows each row: the display refresh that shows its frame.
+    let last = -1;
+    const watch = (t) => {
+      const clock = vartelio.songClock();
+      if (clock !== last) { window.shown.push([clock, t]); last = clock; }
+      requestAnimationFrame(watch);
+    };
+    requestAnimationFrame(watch);
+  });
+  const toShow = (await page.evaluate(() => vartelio.page.showDrawMs)) - keyAt;
+  before = cpuTicksOfTree(pid);
+  await sleep(seconds * 1000);
+  const showTicks = cpuTicksOfTree(pid) - before;
+  const run = await page.evaluate(() => {
+    const device = vartelio.device(), a = device.audio, stamp = a.context.getOutputTimestamp();
+    // Each noted row's first frame, as the moment the speaker plays it, on the page's clock.
+    const heardAt = vartelio.rowNotes().map(([frame, position, row]) =>
+      [position * 64 + row, stamp.performanceTime + ((a.start + frame / a.rate) - stamp.contextTime) * 1000]);
+    return { trace: device.trace, heardAt, shown: window.shown, latency: [a.context.baseLatency, a.context.outputLatency],
+      lead: vartelio.device().audio && a.rate };
+  });
+  await page.keyboard.press('Escape');
+
+  const work = run.trace.work.slice().sort((a, b) => a - b), draws = run.trace.draws.slice().sort((a, b) => a - b);
+  console.log(`start key to the show's first frame: ${ms(toShow)}`);
+  console.log(`main thread per show frame, ${work.length} frames: program median ${ms(percentile(work, 0.5))}, 99th percentile ${ms(percentile(work, 0.99))}; ` +
+    `canvas draw (${draws.length}) median ${ms(percentile(draws, 0.5))}, 99th percentile ${ms(percentile(draws, 0.99))}`);
+  const heard = new Map();
+  for (const [row, t] of run.heardAt) if (!heard.has(row)) heard.set(row, t);
+  const leads = [];
+  // The clock reads (0, 0) before the first row is heard: only its changes are sightings.
+  for (const [row, t] of run.shown.slice(1)) if (heard.has(row)) leads.push(t - heard.get(row));
+  if (process.env.MEASURE_VERBOSE) console.log(JSON.stringify(run.shown.slice(0, 12)), JSON.stringify(run.heardAt.slice(0, 12)));
+  leads.sort((a, b) => a - b);
+  console.log(`song clock shown against the sound heard, ${leads.length} rows: median ${ms(percentile(leads, 0.5))} ` +
+    `(1st to 99th percentile ${ms(percentile(leads, 0.01))} to ${ms(percentile(leads, 0.99))}); context latency base ${run.latency[0]} s, output ${run.latency[1]} s`);
+  console.log(`CPU over ${seconds} s, whole browser: show ${(showTicks / 100).toFixed(2)} s, bare page ${(bareTicks / 100).toFixed(2)} s, ratio ${(showTicks / bareTicks).toFixed(2)}`);
+} finally {
+  await browser.close();
+  await site.close();
+}
