@@ -33,6 +33,7 @@ function refresh() { if (dirty) { context.putImageData(image, 0, 0); dirty = fal
 retrace(); refresh();
 </script></body></html>`;
 
+// CPU ticks (1/100 s) of the process tree under rootPid, in all and by chromium process type.
 function cpuTicksOfTree(rootPid) {
   const children = new Map();
   const ticks = new Map();
@@ -47,15 +48,30 @@ function cpuTicksOfTree(rootPid) {
       children.get(parent).push(Number(entry));
     } catch {}
   }
-  let total = 0;
+  const byType = { total: 0 };
   const stack = [rootPid];
   while (stack.length) {
     const pid = stack.pop();
-    total += ticks.get(pid) || 0;
+    let type = 'browser';
+    try {
+      const line = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8');
+      type = (/--type=([a-z-]+)/.exec(line) || [])[1] || 'browser';
+      if (type === 'utility') type = (/--utility-sub-type=([a-z_.]+)/.exec(line) || [])[1] || type;
+    } catch {}
+    byType[type] = (byType[type] || 0) + (ticks.get(pid) || 0);
+    byType.total += ticks.get(pid) || 0;
     stack.push(...(children.get(pid) || []));
   }
-  return total;
+  return byType;
 }
+
+function ticksSince(before, after) {
+  const out = {};
+  for (const key of Object.keys(after)) out[key] = after[key] - (before[key] || 0);
+  return out;
+}
+const seconds2 = (ticks) => (ticks / 100).toFixed(2);
+const breakdown = (t) => Object.entries(t).filter(([k]) => k !== 'total').map(([k, v]) => `${k} ${seconds2(v)}`).join(', ');
 
 const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.floor(p * sorted.length))];
 const ms = (v) => `${v.toFixed(3)} ms`;
@@ -91,7 +107,7 @@ try {
   await sleep(1000);
   let before = cpuTicksOfTree(pid);
   await sleep(seconds * 1000);
-  const bareTicks = cpuTicksOfTree(pid) - before;
+  const bareTicks = ticksSince(before, cpuTicksOfTree(pid));
   await bare.close();
 
   // The show.
@@ -117,7 +133,7 @@ try {
   const toShow = (await page.evaluate(() => vartelio.page.showDrawMs)) - keyAt;
   before = cpuTicksOfTree(pid);
   await sleep(seconds * 1000);
-  const showTicks = cpuTicksOfTree(pid) - before;
+  const showTicks = ticksSince(before, cpuTicksOfTree(pid));
   const run = await page.evaluate(() => {
     const device = vartelio.device(), a = device.audio, stamp = a.context.getOutputTimestamp();
     // Each noted row's first frame, as the moment the speaker plays it, on the page's clock.
@@ -141,7 +157,8 @@ try {
   leads.sort((a, b) => a - b);
   console.log(`song clock shown against the sound heard, ${leads.length} rows: median ${ms(percentile(leads, 0.5))} ` +
     `(1st to 99th percentile ${ms(percentile(leads, 0.01))} to ${ms(percentile(leads, 0.99))}); context latency base ${run.latency[0]} s, output ${run.latency[1]} s`);
-  console.log(`CPU over ${seconds} s, whole browser: show ${(showTicks / 100).toFixed(2)} s, bare page ${(bareTicks / 100).toFixed(2)} s, ratio ${(showTicks / bareTicks).toFixed(2)}`);
+  console.log(`CPU over ${seconds} s, whole browser: show ${seconds2(showTicks.total)} s (${breakdown(showTicks)}), ` +
+    `bare page ${seconds2(bareTicks.total)} s (${breakdown(bareTicks)}), ratio ${(showTicks.total / bareTicks.total).toFixed(2)}`);
 } finally {
   await browser.close();
   await site.close();
