@@ -271,7 +271,7 @@ mergeInto(LibraryManager.library, {
     } catch (e) {
       try { context = new Context({ latencyHint: 'playback' }); } catch (e2) { return 0; }
     }
-    Web.audio = { context: context, rate: rate, channels: channels, start: null, queued: 0, heard: -1 };
+    Web.audio = { context: context, rate: rate, channels: channels, start: null, queued: 0, heard: -1, gaps: 0 };
     if (context.state === 'suspended' && !document.hidden) context.resume();
     return 1;
   },
@@ -282,9 +282,10 @@ mergeInto(LibraryManager.library, {
   web_audio_lead_frames__deps: ['$Web'],
   web_audio_lead_frames: function () {
     const a = Web.audio;
-    // What the output holds itself, and 100 ms for the main loop's turns.
-    const latency = (a.context.outputLatency || 0) + (a.context.baseLatency || 0);
-    return Math.ceil((latency + 0.1) * a.rate);
+    // What the output holds itself (not yet known before it first plays: 100 ms is taken), and
+    // 150 ms for the main loop's turns and the larger blocks a context renders at a low rate.
+    const output = a.context.outputLatency || 0.1;
+    return Math.ceil(((a.context.baseLatency || 0) + output + 0.15) * a.rate);
   },
 
   web_audio_queue__deps: ['$Web'],
@@ -299,6 +300,7 @@ mergeInto(LibraryManager.library, {
       const gap = context.currentTime + 0.02 - when;
       a.start += gap;
       when += gap;
+      a.gaps++;
     }
     const buffer = context.createBuffer(channels, frames, a.rate);
     const first = pointer >> 2;

@@ -15,34 +15,56 @@ function sample(page) {
     for (const [frame, position, row] of vartelio.rowNotes()) if (frame <= heard) heardRow = position * 64 + row;
     return {
       ms: performance.now(), retraces: vartelio.retraces(), heard, rate: device.audio?.rate,
-      context: device.audio?.context.state, clock: vartelio.songClock(), heardRow, hidden: document.hidden,
+      context: device.audio?.context.state, clock: vartelio.songClock(), heardRow, gaps: device.audio?.gaps,
     };
   });
 }
+
+// Starts the show with the given MIDAS.CFG and checks, over four seconds, that the speaker plays
+// in real time with no gap, the retraces come at 70.086 a second and the song clock shows the
+// row the speaker has reached. Answers the page and the last sample.
+async function runsInStep(browser, site, config) {
+  const page = await openPage(browser, site.url, { storage: { 'vartelio:file:MIDAS.CFG': config } });
+  await page.waitForFunction(() => vartelio.page.state === 'waiting', { timeout: 20000 });
+  await page.evaluate(() => vartelio.noteRows());
+  await page.mouse.click(100, 100);
+  await page.waitForFunction(() => vartelio.device().heard() > 0, { timeout: 20000 });
+  await sleep(1000);
+  const a = await sample(page);
+  await sleep(4000);
+  const b = await sample(page);
+  assert.equal(b.context, 'running');
+  const seconds = (b.ms - a.ms) / 1000;
+  const played = (b.heard - a.heard) / b.rate;
+  assert.ok(Math.abs(played / seconds - 1) < 0.03, `the speaker played ${played.toFixed(3)} s in ${seconds.toFixed(3)} s`);
+  assert.equal(b.gaps, 0, 'the sound never ran dry');
+  const retraceRate = (b.retraces - a.retraces) / seconds;
+  // A late timer may cost a retrace now and then; none is ever counted twice.
+  assert.ok(retraceRate / 70.086 > 0.97 && retraceRate / 70.086 < 1.01, `${retraceRate.toFixed(2)} retraces a second`);
+  // The clock shows the row the speaker has reached, or the one before while a frame is due.
+  for (const s of [a, b]) assert.ok(s.clock === s.heardRow || s.clock === s.heardRow - 1, `clock ${s.clock}, speaker at row ${s.heardRow}`);
+  assert.ok(b.clock - a.clock >= 20, `the clock went from ${a.clock} to ${b.clock}`);
+  return { page, last: b };
+}
+
+test('8-bit mono at 8000 Hz plays in step too', { timeout: 60000 }, async () => {
+  const site = await serveSite();
+  const browser = await launchBrowser();
+  try {
+    const { page, last } = await runsInStep(browser, site, '03000500200205000100401f0500');
+    assert.deepEqual([last.rate, await page.evaluate(() => vartelio.device().audio.channels)], [8000, 1]);
+    assert.deepEqual(page.problems, []);
+  } finally {
+    await browser.close();
+    await site.close();
+  }
+});
 
 test('the show runs in time with its sound, holds while hidden, and Esc ends it', { timeout: 120000 }, async () => {
   const site = await serveSite();
   const browser = await launchBrowser();
   try {
-    const page = await openPage(browser, site.url, { storage: SoundBlaster16 });
-    await page.waitForFunction(() => vartelio.page.state === 'waiting', { timeout: 20000 });
-    await page.evaluate(() => vartelio.noteRows());
-    await page.mouse.click(100, 100);
-    await page.waitForFunction(() => vartelio.device().heard() > 0, { timeout: 20000 });
-    await sleep(1000);
-    const a = await sample(page);
-    await sleep(4000);
-    const b = await sample(page);
-    assert.equal(b.context, 'running');
-    const seconds = (b.ms - a.ms) / 1000;
-    const played = (b.heard - a.heard) / b.rate;
-    assert.ok(Math.abs(played / seconds - 1) < 0.03, `the speaker played ${played.toFixed(3)} s in ${seconds.toFixed(3)} s`);
-    const retraceRate = (b.retraces - a.retraces) / seconds;
-    // A late timer may cost a retrace now and then; none is ever counted twice.
-    assert.ok(retraceRate / 70.086 > 0.97 && retraceRate / 70.086 < 1.01, `${retraceRate.toFixed(2)} retraces a second`);
-    // The clock shows the row the speaker has reached, or the one before while a frame is due.
-    for (const s of [a, b]) assert.ok(s.clock === s.heardRow || s.clock === s.heardRow - 1, `clock ${s.clock}, speaker at row ${s.heardRow}`);
-    assert.ok(b.clock - a.clock >= 20, `the clock went from ${a.clock} to ${b.clock}`);
+    const { page } = await runsInStep(browser, site, SoundBlaster16['vartelio:file:MIDAS.CFG']);
 
     // Another tab in front: this one is hidden, its show and sound held.
     const other = await browser.newPage();
