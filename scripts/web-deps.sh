@@ -38,7 +38,7 @@ if [ ! -f "$cache/libxmp/include/xmp.h" ]; then
   source_dir=$(find "$cache/libxmp-src" -mindepth 1 -maxdepth 1 -type d -name 'libxmp-*' | head -n 1)
   [ -f "$source_dir/include/xmp.h" ] || { echo "web-deps: libxmp source not unpacked" >&2; exit 1; }
   rm -rf "$cache/libxmp" && mv "$source_dir" "$cache/libxmp"
-  rm -rf "$cache/libxmp-src"
+  rm -rf "$cache/libxmp-src" "$apt_dir"
 fi
 
 # The text screen's font: the PC's 8x16 font as console-data ships it (a PSF file with a Unicode
