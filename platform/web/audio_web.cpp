@@ -5,7 +5,8 @@
 // silent sink, and the host sink in deterministic mode, pull on the platform clock instead, one
 // buffer ahead, as the headless device does.
 #include "platform/audio.h"
-#include "platform/clock.h"
+#include "platform/monotonic_clock.h"
+#include "platform/common/audio_buffer.h"
 #include "platform/web/web_bridge.h"
 #include "platform/web/web_platform.h"
 
@@ -30,13 +31,6 @@ std::uint64_t handed = 0;
 // One pull's samples as the device format gives them, and as float planes for the context.
 std::vector<std::uint8_t> scratch;
 std::vector<float> planes;
-
-// About 20 ms of sound per pull, as a power of two of frames.
-std::uint32_t bufferFramesFor(std::uint32_t rate) {
-    std::uint32_t frames = 64;
-    while (frames < rate / 50) frames *= 2;
-    return frames;
-}
 
 void toPlanes(std::uint32_t frames) {
     const std::uint32_t channels = format.channels;
@@ -78,7 +72,7 @@ bool hostAudioAvailable() { return web::deterministic() || web_audio_open(0, 0) 
 bool openAudio(AudioSink sink, const AudioFormat& wanted, AudioPull pullWith, void* user, AudioFormat& obtained) {
     closeAudio();
     format = wanted;
-    format.bufferFrames = bufferFramesFor(wanted.rate);
+    format.bufferFrames = pullFramesFor(wanted.rate);
     throughContext = sink == AudioSink::Host && !web::deterministic();
     if (throughContext) {
         if (!web_audio_open(int(wanted.rate), wanted.channels)) return false;

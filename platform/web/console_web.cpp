@@ -3,7 +3,7 @@
 // canvas when the screen is in text mode, and copied to the browser's console for the record.
 #include "platform/console.h"
 #include "platform/display.h"
-#include "platform/text_state.h"
+#include "platform/common/text_state.h"
 #include "platform/web/web_platform.h"
 
 #include <cstdio>

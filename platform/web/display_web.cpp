@@ -2,11 +2,12 @@
 // The retrace wait sleeps (the browser runs meanwhile) until the next 70.086 Hz retrace on the
 // page's clock, then takes the frame of that retrace; the page puts the latest one on the canvas
 // at its own refresh. In deterministic mode the wait advances virtual time by one period instead.
-#include "platform/clock.h"
+#include "platform/monotonic_clock.h"
+#include "platform/time_of_day.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
-#include "platform/text_state.h"
-#include "platform/vga_state.h"
+#include "platform/common/text_state.h"
+#include "platform/common/vga_state.h"
 #include "platform/web/web_bridge.h"
 #include "platform/web/web_platform.h"
 

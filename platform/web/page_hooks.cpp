@@ -1,7 +1,7 @@
 // What the page asks of the program outside the show's own calls: the start screen it shows
 // before the program runs, and, for the browser tests, text memory and the retrace count.
 #include "platform/textscreen.h"
-#include "platform/text_state.h"
+#include "platform/common/text_state.h"
 #include "platform/web/web_platform.h"
 
 #include <emscripten/emscripten.h>

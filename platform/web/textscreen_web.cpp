@@ -2,10 +2,10 @@
 // (640x400, the VGA's 16 text colours, a blinking underline cursor drawn by the page), and the
 // DOS key input from the page's key events. The font is a PSF console font with a Unicode table;
 // each code page 437 code takes the glyph its Unicode character has there.
-#include "platform/cp437.h"
-#include "platform/textrender.h"
+#include "platform/terminal/cp437.h"
+#include "platform/terminal/text_render.h"
 #include "platform/textscreen.h"
-#include "platform/text_state.h"
+#include "platform/common/text_state.h"
 #include "platform/web/web_bridge.h"
 #include "platform/web/web_platform.h"
 

@@ -2,9 +2,9 @@
 // run on the headless text screen in a fresh folder, it prints as JSON the screen at every key
 // read (cells as hex), the console lines and the bytes of the MIDAS.CFG it wrote (hex, empty
 // when none). Usage: dialog_reference KEY... (decimal DOS key codes)
-#include "platform/headless.h"
-#include "platform/textscreen_headless.h"
-#include "sound/setup.h"
+#include "platform/headless/controls.h"
+#include "platform/headless/text_controls.h"
+#include "setup/setup.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     platform::headless::reset();
     platform::headless::resetTextScreen();
     platform::headless::scriptKeys(keys);
-    sound::ensureSoundConfig();
+    setup::ensureSoundConfig();
 
     std::string written;
     if (std::ifstream file{"MIDAS.CFG", std::ios::binary}) {

@@ -8,7 +8,7 @@ if(NOT VARTELIO_WEB_TESTS OR VARTELIO_SANITIZE OR VARTELIO_FUZZ)
 endif()
 
 add_executable(dialog_reference ${CMAKE_CURRENT_LIST_DIR}/dialog_reference.cpp)
-target_link_libraries(dialog_reference PRIVATE vartelio_core platform_headless)
+vartelio_program(dialog_reference platform_headless)
 
 find_program(MAKE_PROGRAM NAMES make gmake REQUIRED)
 add_test(NAME web_site COMMAND ${MAKE_PROGRAM} --no-print-directory web WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
