@@ -98,6 +98,9 @@ test('the dialog gives the native screens and MIDAS.CFG, and a reload skips it',
     await page.waitForFunction(() => vartelio.page.lines.length > 0, { timeout: 10000 });
     assert.deepEqual(await page.evaluate(() => vartelio.page.lines), ['Configuration written to MIDAS.CFG']);
     assert.equal(await storedConfig(page), expected.config);
+    // The dialog's keys were the gesture the browser wants before it plays sound.
+    await page.waitForFunction(() => vartelio.device().audio?.context.state === 'running' && vartelio.device().heard() > 0,
+      { timeout: 10000 });
 
     // The next visit: no dialog, a screen that asks for a key, then the show.
     await page.reload();
@@ -109,6 +112,12 @@ test('the dialog gives the native screens and MIDAS.CFG, and a reload skips it',
     await page.keyboard.press('Escape');
     await page.waitForFunction(() => vartelio.page.state === 'ended', { timeout: 20000 });
     assert.equal(await page.evaluate(() => vartelio.page.exitCode), 0);
+
+    // "Set up sound again" forgets the file: the dialog comes back.
+    await page.click('#setup-again');
+    await page.waitForFunction(() => window.vartelio && vartelio.keyReads() >= 1, { timeout: 20000 });
+    assert.equal(await storedConfig(page), null);
+    assert.equal(hex(await page.evaluate(() => vartelio.textCells())), expected.screens[0]);
     assert.deepEqual(page.problems, []);
   } finally {
     await browser.close();

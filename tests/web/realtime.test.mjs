@@ -85,6 +85,17 @@ test('the show runs in time with its sound, holds while hidden, and Esc ends it'
     assert.ok(e.retraces > d.retraces + 50 && e.heard > d.heard, 'the show goes on where it was');
     assert.ok(e.clock >= d.clock && e.clock - d.clock <= 16, `the clock went on from ${d.clock} to ${e.clock}`);
 
+    // Alt+Enter toggles fullscreen and is not a key of the show.
+    await page.keyboard.down('Alt');
+    await page.keyboard.press('Enter');
+    await page.keyboard.up('Alt');
+    await page.waitForFunction(() => document.fullscreenElement !== null, { timeout: 5000 });
+    await page.keyboard.down('Alt');
+    await page.keyboard.press('Enter');
+    await page.keyboard.up('Alt');
+    await page.waitForFunction(() => document.fullscreenElement === null, { timeout: 5000 });
+    assert.equal(await page.evaluate(() => vartelio.page.state), 'running');
+
     await page.keyboard.press('Escape');
     await page.waitForFunction(() => vartelio.page.state === 'ended', { timeout: 10000 });
     assert.equal(await page.evaluate(() => vartelio.page.exitCode), 0);
