@@ -38,6 +38,7 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:vartelio> ${CMAKE_BINARY_DIR}/vartelio.wasm ${VARTELIO_SITE}/
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/vartelio.s3m ${VARTELIO_SITE}/
   COMMAND sh -c "gzip -dc '${WEB_FONT}' > '${VARTELIO_SITE}/cp437-8x16.psf'"
+  COMMAND ${CMAKE_COMMAND} -E copy ${VARTELIO_WEB_DEPS}/font/copyright ${VARTELIO_SITE}/cp437-8x16.psf.copyright
   DEPENDS vartelio ${WEB_PAGE_FILES} ${CMAKE_CURRENT_SOURCE_DIR}/vartelio.s3m ${WEB_FONT}
   COMMENT "Assembling the site in ${VARTELIO_SITE}"
   VERBATIM)

@@ -104,7 +104,7 @@ try {
   // The bare page.
   const bare = await openPage(browser, site.url + 'bare.html');
   await bare.setViewport({ width: 960, height: 720 });
-  await sleep(1000);
+  await sleep(5000);
   let before = cpuTicksOfTree(pid);
   await sleep(seconds * 1000);
   const bareTicks = ticksSince(before, cpuTicksOfTree(pid));
@@ -131,6 +131,8 @@ try {
     requestAnimationFrame(watch);
   });
   const toShow = (await page.evaluate(() => vartelio.page.showDrawMs)) - keyAt;
+  // The wasm's optimising compile runs in the background for the first seconds: not counted.
+  await sleep(5000);
   before = cpuTicksOfTree(pid);
   await sleep(seconds * 1000);
   const showTicks = ticksSince(before, cpuTicksOfTree(pid));

@@ -1,6 +1,6 @@
 // The page in real time: after the start key the show runs with the audio context playing, the
 // retraces at 70.086 a second and the song clock on the row the speaker has reached; a hidden tab
-// holds all three; Esc ends the run in text mode. A missing module ends on the error screen.
+// holds all three; Esc ends the run in text mode. A sound error at the start ends on its line.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { serveSite, launchBrowser, openPage, sleep, SoundBlaster16 } from './harness.mjs';
@@ -109,22 +109,34 @@ test('the show runs in time with its sound, holds while hidden, and Esc ends it'
   }
 });
 
-test('a missing vartelio.s3m ends on "MIDAS Error: File does not exist"', { timeout: 60000 }, async () => {
-  const site = await serveSite(new Set(['vartelio.s3m']));
-  const browser = await launchBrowser();
-  try {
-    const page = await openPage(browser, site.url, { storage: SoundBlaster16, allowMissing: ['vartelio.s3m'] });
-    await page.waitForFunction(() => vartelio.page.state === 'waiting', { timeout: 20000 });
-    await page.keyboard.press('Enter');
-    await page.waitForFunction(() => vartelio.page.state === 'ended', { timeout: 20000 });
-    const cells = await page.evaluate(() => vartelio.textCells());
-    const firstRow = String.fromCharCode(...cells.filter((_, i) => i % 2 === 0).slice(0, 80)).trimEnd();
-    assert.equal(firstRow, 'MIDAS Error: File does not exist');
-    assert.deepEqual(await page.evaluate(() => vartelio.page.lines), ['MIDAS Error: File does not exist']);
-    assert.equal(await page.evaluate(() => vartelio.page.exitCode), 0);
-    assert.deepEqual(page.problems, []);
-  } finally {
-    await browser.close();
-    await site.close();
-  }
-});
+// Sound errors at the start: the graphics screen gives way to a text screen whose only line is
+// the error's, and the run ends with exit code 0.
+const StartErrors = [
+  { what: 'a missing vartelio.s3m', missing: ['vartelio.s3m'], config: SoundBlaster16['vartelio:file:MIDAS.CFG'],
+    line: 'MIDAS Error: File does not exist' },
+  { what: 'a MIDAS.CFG of 10 bytes', missing: [], config: '03000500200205000100', line: 'MIDAS Error: Unexpected end of file' },
+  { what: 'a device number of 7', missing: [], config: '0700050020020500010044ac0a00', line: 'MIDAS Error: Invalid function arguments' },
+];
+
+for (const { what, missing, config, line } of StartErrors) {
+  test(`${what} ends on "${line}"`, { timeout: 60000 }, async () => {
+    const site = await serveSite(new Set(missing));
+    const browser = await launchBrowser();
+    try {
+      const page = await openPage(browser, site.url, { storage: { 'vartelio:file:MIDAS.CFG': config }, allowMissing: missing });
+      await page.waitForFunction(() => vartelio.page.state === 'waiting', { timeout: 20000 });
+      await page.keyboard.press('Enter');
+      await page.waitForFunction(() => vartelio.page.state === 'ended', { timeout: 20000 });
+      const cells = await page.evaluate(() => vartelio.textCells());
+      const rows = [...Array(25).keys()].map((r) =>
+        String.fromCharCode(...cells.filter((_, i) => i % 2 === 0).slice(r * 80, r * 80 + 80)).trimEnd());
+      assert.deepEqual(rows, [line, ...Array(24).fill('')]);
+      assert.deepEqual(await page.evaluate(() => vartelio.page.lines), [line]);
+      assert.equal(await page.evaluate(() => vartelio.page.exitCode), 0);
+      assert.deepEqual(page.problems, []);
+    } finally {
+      await browser.close();
+      await site.close();
+    }
+  });
+}

@@ -21,3 +21,5 @@ foreach(test_file IN LISTS WEB_TESTS)
   set_tests_properties(web_${name} PROPERTIES FIXTURES_REQUIRED web_site RESOURCE_LOCK browser TIMEOUT 600
     ENVIRONMENT "VARTELIO_CAPTURE=$<TARGET_FILE:vartelio-capture>;VARTELIO_DIALOG_REFERENCE=$<TARGET_FILE:dialog_reference>")
 endforeach()
+# The real-time test measures the page's pace against the clock: nothing else runs beside it.
+set_tests_properties(web_realtime PROPERTIES RUN_SERIAL TRUE)
