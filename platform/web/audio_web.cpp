@@ -65,6 +65,9 @@ void pullUpTo(std::uint64_t target, std::uint64_t nowNs) {
     }
 }
 
+// Pull buffers the speaker plays between two top-ups of the host sink (about 60 ms).
+constexpr std::uint32_t TopUpBuffers = 3;
+
 } // namespace
 
 bool hostAudioAvailable() { return web::deterministic() || web_audio_open(0, 0) != 0; }
@@ -76,8 +79,7 @@ bool openAudio(AudioSink sink, const AudioFormat& wanted, AudioPull pullWith, vo
     throughContext = sink == AudioSink::Host && !web::deterministic();
     if (throughContext) {
         if (!web_audio_open(int(wanted.rate), wanted.channels)) return false;
-        const double lead = web_audio_lead_frames();
-        format.latencyFrames = std::max(format.bufferFrames, std::uint32_t(lead));
+        format.latencyFrames = std::uint32_t(web_audio_lead_frames()) + TopUpBuffers * format.bufferFrames;
     } else {
         format.latencyFrames = format.bufferFrames; // exactly one buffer handed ahead
     }
@@ -116,8 +118,11 @@ namespace web {
 void serviceAudio(std::uint64_t nowNs) {
     if (!sinkOpen || !running) return;
     if (throughContext) {
-        const double heard = web_audio_heard();
-        pullUpTo(std::uint64_t(std::max(0.0, heard)) + format.latencyFrames, nowNs);
+        // Topped up once TopUpBuffers have been played: fewer, longer pieces for the context to
+        // schedule, and still exactly latencyFrames held right after every pull.
+        const std::uint64_t heard = std::uint64_t(std::max(0.0, web_audio_heard()));
+        if (handed + std::uint64_t(TopUpBuffers) * format.bufferFrames <= heard + format.latencyFrames)
+            pullUpTo(heard + format.latencyFrames, nowNs);
     } else {
         const std::uint64_t played = (nowNs - startNs) * format.rate / 1'000'000'000ull;
         pullUpTo(played + format.bufferFrames, nowNs);

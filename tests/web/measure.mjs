@@ -3,7 +3,8 @@
 // frame, the main thread's time per show frame (in the program between two retrace waits, and in
 // the canvas draw), the song clock against the sound the speaker plays, and the CPU time of the
 // whole browser running the show against the same browser running a bare page that only converts
-// a 320x200 indexed frame and puts it on the canvas at the same 70.086 Hz, back to back.
+// a 320x200 indexed frame and puts it on the canvas at the same 70.086 Hz, side by side in two
+// browsers over the same seconds.
 // Usage: node tests/web/measure.mjs [seconds]   (after make web; default 20 s each)
 import fs from 'node:fs';
 import path from 'node:path';
@@ -89,6 +90,9 @@ console.log(`  wasm + scripts    ${code.reduce((a, n) => a + sizes[n].raw, 0)} /
 const site = await serveSite(new Set(), { 'bare.html': BarePage });
 const browser = await launchBrowser();
 const pid = browser.process().pid;
+// The bare page runs in a browser of its own beside the show's, over the same seconds.
+const bareBrowser = await launchBrowser();
+const barePid = bareBrowser.process().pid;
 try {
   // First visit: load to the setup screen.
   const loads = [];
@@ -100,15 +104,6 @@ try {
   }
   loads.sort((a, b) => a - b);
   console.log(`load to the first picture (setup screen), 5 loads: median ${ms(percentile(loads, 0.5))}, range ${ms(loads[0])} to ${ms(loads[4])}`);
-
-  // The bare page.
-  const bare = await openPage(browser, site.url + 'bare.html');
-  await bare.setViewport({ width: 960, height: 720 });
-  await sleep(5000);
-  let before = cpuTicksOfTree(pid);
-  await sleep(seconds * 1000);
-  const bareTicks = ticksSince(before, cpuTicksOfTree(pid));
-  await bare.close();
 
   // The show.
   const page = await openPage(browser, site.url, { storage: SoundBlaster16 });
@@ -131,11 +126,14 @@ try {
     requestAnimationFrame(watch);
   });
   const toShow = (await page.evaluate(() => vartelio.page.showDrawMs)) - keyAt;
+  const bare = await openPage(bareBrowser, site.url + 'bare.html');
+  await bare.setViewport({ width: 960, height: 720 });
   // The wasm's optimising compile runs in the background for the first seconds: not counted.
   await sleep(5000);
-  before = cpuTicksOfTree(pid);
+  const before = cpuTicksOfTree(pid), bareBefore = cpuTicksOfTree(barePid);
   await sleep(seconds * 1000);
   const showTicks = ticksSince(before, cpuTicksOfTree(pid));
+  const bareTicks = ticksSince(bareBefore, cpuTicksOfTree(barePid));
   const run = await page.evaluate(() => {
     const device = vartelio.device(), a = device.audio, stamp = a.context.getOutputTimestamp();
     // Each noted row's first frame, as the moment the speaker plays it, on the page's clock.
@@ -163,5 +161,6 @@ try {
     `bare page ${seconds2(bareTicks.total)} s (${breakdown(bareTicks)}), ratio ${(showTicks.total / bareTicks.total).toFixed(2)}`);
 } finally {
   await browser.close();
+  await bareBrowser.close();
   await site.close();
 }
