@@ -1,9 +1,10 @@
-// The sound output in the browser. The host sink is a WebAudio context: at every retrace the
-// main loop pulls just enough sound to keep a fixed lead ahead of what the speaker has played (the
-// context's output timestamp says how far that is), converts it to float and queues it back to
-// back, so the frames held by the device right after a pull are always the same number. The
-// silent sink, and the host sink in deterministic mode, pull on the platform clock instead, one
-// buffer ahead, as the headless device does.
+// The sound output in the browser. The host sink is a WebAudio context: at a retrace, once a few
+// buffers have been played, the main loop pulls just enough sound to bring the queue back to a
+// fixed lead ahead of what the speaker has played (the context's output timestamp says how far
+// that is), converts it to float and queues it back to back, so the frames held by the device
+// right after a pull are always the same number. The silent sink, and the host sink in
+// deterministic mode, pull on the platform clock instead, one buffer ahead, as the headless
+// device does.
 #include "platform/audio.h"
 #include "platform/monotonic_clock.h"
 #include "platform/common/audio_buffer.h"

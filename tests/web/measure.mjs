@@ -34,36 +34,43 @@ function refresh() { if (dirty) { context.putImageData(image, 0, 0); dirty = fal
 retrace(); refresh();
 </script></body></html>`;
 
-// CPU ticks (1/100 s) of the process tree under rootPid, in all and by chromium process type.
+// CPU ticks (1/100 s) of the process tree under rootPid, in all and by chromium process type and
+// thread name (the renderer's main thread shows as "renderer:chromium").
 function cpuTicksOfTree(rootPid) {
   const children = new Map();
-  const ticks = new Map();
   for (const entry of fs.readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
     try {
       const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      const parent = Number(fields[1]);
-      ticks.set(Number(entry), Number(fields[11]) + Number(fields[12]));
+      const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
       if (!children.has(parent)) children.set(parent, []);
       children.get(parent).push(Number(entry));
     } catch {}
   }
-  const byType = { total: 0 };
+  const byThread = { total: 0 };
   const stack = [rootPid];
   while (stack.length) {
     const pid = stack.pop();
+    stack.push(...(children.get(pid) || []));
     let type = 'browser';
     try {
       const line = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8');
       type = (/--type=([a-z-]+)/.exec(line) || [])[1] || 'browser';
-      if (type === 'utility') type = (/--utility-sub-type=([a-z_.]+)/.exec(line) || [])[1] || type;
     } catch {}
-    byType[type] = (byType[type] || 0) + (ticks.get(pid) || 0);
-    byType.total += ticks.get(pid) || 0;
-    stack.push(...(children.get(pid) || []));
+    let tasks = [];
+    try { tasks = fs.readdirSync(`/proc/${pid}/task`); } catch {}
+    for (const task of tasks) {
+      try {
+        const stat = fs.readFileSync(`/proc/${pid}/task/${task}/stat`, 'utf8');
+        const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')')).replace(/[0-9]+$/, '');
+        const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+        const ticks = Number(fields[11]) + Number(fields[12]);
+        byThread[`${type}:${name}`] = (byThread[`${type}:${name}`] || 0) + ticks;
+        byThread.total += ticks;
+      } catch {}
+    }
   }
-  return byType;
+  return byThread;
 }
 
 function ticksSince(before, after) {
@@ -72,7 +79,9 @@ function ticksSince(before, after) {
   return out;
 }
 const seconds2 = (ticks) => (ticks / 100).toFixed(2);
-const breakdown = (t) => Object.entries(t).filter(([k]) => k !== 'total').map(([k, v]) => `${k} ${seconds2(v)}`).join(', ');
+// The threads that took at least 0.05 s, busiest first.
+const breakdown = (t) => Object.entries(t).filter(([k, v]) => k !== 'total' && v >= 5).sort((a, b) => b[1] - a[1])
+  .map(([k, v]) => `${k} ${seconds2(v)}`).join(', ');
 
 const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.floor(p * sorted.length))];
 const ms = (v) => `${v.toFixed(3)} ms`;
