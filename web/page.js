@@ -34,6 +34,8 @@ var Module = {
 function deterministic() { return page.params.get('time') === 'virtual'; }
 
 function hasSavedSetup() {
+  const localStorage = Module.vartelioStorage.store();
+  if (!localStorage) return false;
   for (let i = 0; i < localStorage.length; i++) {
     if (localStorage.key(i).toLowerCase() === 'vartelio:file:midas.cfg') return true;
   }

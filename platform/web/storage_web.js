@@ -1,10 +1,22 @@
 // The browser's storage as the show's folder, for the files the show writes (MIDAS.CFG): before
 // the program starts, every file kept in localStorage is put into the in-memory file system, and
-// each file written there is copied back when it is closed. Bytes are kept as hex text.
+// each file written there is copied back when it is closed. Bytes are kept as hex text. Where the
+// browser refuses the storage (a private window may), the files live for the visit only.
 var VartelioStorage = {
   prefix: 'vartelio:file:',
 
+  // The browser's storage, or null where it refuses it.
+  store: function () {
+    try {
+      return window.localStorage;
+    } catch (e) {
+      return null;
+    }
+  },
+
   seed: function () {
+    const localStorage = VartelioStorage.store();
+    if (!localStorage) return;
     for (let i = 0; i < localStorage.length; i++) {
       const key = localStorage.key(i);
       if (!key.startsWith(VartelioStorage.prefix)) continue;
@@ -21,7 +33,7 @@ var VartelioStorage = {
     const bytes = FS.readFile(path);
     let hex = '';
     for (const b of bytes) hex += b.toString(16).padStart(2, '0');
-    try { localStorage.setItem(VartelioStorage.prefix + name, hex); } catch (e) {}
+    try { VartelioStorage.store().setItem(VartelioStorage.prefix + name, hex); } catch (e) {}
   },
 
   // A file closed after writing, in the show's folder, is kept.
@@ -37,6 +49,8 @@ var VartelioStorage = {
   },
 
   clear: function () {
+    const localStorage = VartelioStorage.store();
+    if (!localStorage) return;
     const keys = [];
     for (let i = 0; i < localStorage.length; i++) {
       if (localStorage.key(i).startsWith(VartelioStorage.prefix)) keys.push(localStorage.key(i));
