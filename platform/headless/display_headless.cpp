@@ -7,6 +7,7 @@
 #include "platform/headless/virtual_audio.h"
 #include "platform/keyboard.h"
 #include "platform/common/vga_state.h"
+#include "platform/common/virtual_time.h"
 
 #include <array>
 #include <cstring>
@@ -47,15 +48,7 @@ void waitVerticalRetrace() {
 
 std::uint64_t monotonicNs() { return retraceStartNs(retraces); }
 
-std::uint32_t timeOfDaySeed() {
-    // Virtual time of day: midnight plus the virtual clock, so runs repeat exactly.
-    const std::uint64_t hundredths = monotonicNs() / 10'000'000;
-    const std::uint32_t h = std::uint32_t(hundredths / 360000 % 24);
-    const std::uint32_t m = std::uint32_t(hundredths / 6000 % 60);
-    const std::uint32_t s = std::uint32_t(hundredths / 100 % 60);
-    const std::uint32_t c = std::uint32_t(hundredths % 100);
-    return h << 24 | m << 16 | s << 8 | c;
-}
+std::uint32_t timeOfDaySeed() { return virtualTimeOfDaySeed(monotonicNs()); }
 
 bool escDown() {
     const std::uint64_t call = escCalls++;

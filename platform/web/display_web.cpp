@@ -8,6 +8,7 @@
 #include "platform/keyboard.h"
 #include "platform/common/text_state.h"
 #include "platform/common/vga_state.h"
+#include "platform/common/virtual_time.h"
 #include "platform/web/web_bridge.h"
 #include "platform/web/web_platform.h"
 
@@ -121,12 +122,7 @@ void waitVerticalRetrace() {
 std::uint64_t monotonicNs() { return web::deterministic() ? retraceStartNs(retraces) : pageNs(); }
 
 std::uint32_t timeOfDaySeed() {
-    if (web::deterministic()) {
-        // Virtual time of day: midnight plus the virtual clock, so runs repeat exactly.
-        const std::uint64_t hundredths = monotonicNs() / 10'000'000;
-        return std::uint32_t(hundredths / 360000 % 24) << 24 | std::uint32_t(hundredths / 6000 % 60) << 16 |
-               std::uint32_t(hundredths / 100 % 60) << 8 | std::uint32_t(hundredths % 100);
-    }
+    if (web::deterministic()) return virtualTimeOfDaySeed(monotonicNs());
     timeval now{};
     gettimeofday(&now, nullptr);
     const time_t seconds = now.tv_sec;
