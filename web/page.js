@@ -56,6 +56,7 @@ async function start() {
     showLinks([]);
   }
   Module.vartelioDevice.forgetKeys();
+  Module.vartelioStorage.tracking = true;
   page.state = 'running';
   Module.callMain([]);
 }

@@ -36,14 +36,25 @@ var VartelioStorage = {
     try { VartelioStorage.store().setItem(VartelioStorage.prefix + name, hex); } catch (e) {}
   },
 
-  // A file closed after writing, in the show's folder, is kept.
-  watchCloses: function () {
+  // Once the program runs, a file it closes after writing in its folder is kept, and one it
+  // removes is forgotten; what the page itself put there (the module) is not.
+  tracking: false,
+
+  watchFiles: function () {
     const close = FS.close;
     FS.close = function (stream) {
       const written = (stream.flags & 3) !== 0; // O_WRONLY or O_RDWR
       const path = stream.path;
       const result = close.apply(this, arguments);
-      if (written && path && !path.startsWith('/platform/')) VartelioStorage.persist(path);
+      if (VartelioStorage.tracking && written && path && !path.startsWith('/platform/')) VartelioStorage.persist(path);
+      return result;
+    };
+    const unlink = FS.unlink;
+    FS.unlink = function (path) {
+      const result = unlink.apply(this, arguments);
+      const name = String(path).replace(/^\//, '');
+      const store = VartelioStorage.store();
+      if (VartelioStorage.tracking && store && !name.includes('/')) store.removeItem(VartelioStorage.prefix + name);
       return result;
     };
   },
@@ -61,6 +72,6 @@ var VartelioStorage = {
 
 Module['preRun'] = (Module['preRun'] || []).concat([function () {
   VartelioStorage.seed();
-  VartelioStorage.watchCloses();
+  VartelioStorage.watchFiles();
 }]);
 Module['vartelioStorage'] = VartelioStorage;

@@ -98,6 +98,10 @@ test('the dialog gives the native screens and MIDAS.CFG, and a reload skips it',
     await page.waitForFunction(() => vartelio.page.lines.length > 0, { timeout: 10000 });
     assert.deepEqual(await page.evaluate(() => vartelio.page.lines), ['Configuration written to MIDAS.CFG']);
     assert.equal(await storedConfig(page), expected.config);
+    // Only the file the program wrote is kept: not the module the page put beside it, nor the
+    // file layer's working copy.
+    assert.deepEqual(await page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith('vartelio:'))),
+      ['vartelio:file:MIDAS.CFG']);
     // The dialog's keys were the gesture the browser wants before it plays sound.
     await page.waitForFunction(() => vartelio.device().audio?.context.state === 'running' && vartelio.device().heard() > 0,
       { timeout: 10000 });
