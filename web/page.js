@@ -97,13 +97,19 @@ document.getElementById('again').addEventListener('click', (e) => {
   window.location.reload();
 });
 
-// The fullscreen button shows while the mouse moves, and goes after two quiet seconds.
+// The fullscreen button and the mouse pointer show while the mouse moves, and go after two quiet
+// seconds.
 const fullscreenButton = document.getElementById('fullscreen');
 let buttonTimer = null;
+document.body.classList.add('quiet');
 window.addEventListener('mousemove', () => {
   fullscreenButton.hidden = false;
+  document.body.classList.remove('quiet');
   clearTimeout(buttonTimer);
-  buttonTimer = setTimeout(() => { fullscreenButton.hidden = true; }, 2000);
+  buttonTimer = setTimeout(() => {
+    fullscreenButton.hidden = true;
+    document.body.classList.add('quiet');
+  }, 2000);
 });
 fullscreenButton.addEventListener('click', () => {
   if (document.fullscreenElement) document.exitFullscreen();
