@@ -211,7 +211,9 @@ struct FileCase {
 
 void place(const fs::path& path, const FileSpec& spec) {
     if (spec.kind == FileSpec::Folder) fs::create_directory(path);
-    if (spec.kind == FileSpec::Fifo) ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+    if (spec.kind == FileSpec::Fifo) {
+        ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+    }
     if (spec.kind == FileSpec::Bytes_) testfiles::writeBytes(path, spec.bytes);
 }
 
@@ -403,8 +405,9 @@ TEST_F(Faults, TheDisplayGoingAwayEndsTheProgramOnOneLine) {
         EXPECT_EQ(o.deathSignal, 0) << o.err;
         EXPECT_EQ(o.exitCode, c.exitCode) << o.err;
         EXPECT_EQ(o.out, "");
-        if (c.lineOfTheLoss)
+        if (c.lineOfTheLoss) {
             EXPECT_EQ(o.err, "vartelio: the display was lost (the X server at \"" + server.display + "\" closed the connection)\n");
+        }
     }
 }
 
@@ -441,7 +444,9 @@ TEST_F(Faults, AConsoleWhoseReaderHasGoneChangesNothing) {
         const Outcome o = runProgram(dir, showEnvironment(), options);
         EXPECT_EQ(o.deathSignal, 0) << o.err;
         EXPECT_EQ(o.exitCode, c.exitCode) << o.err;
-        if (!c.keys.empty()) EXPECT_EQ(testfiles::readBytes(dir / "MIDAS.CFG").size(), 14u);
+        if (!c.keys.empty()) {
+            EXPECT_EQ(testfiles::readBytes(dir / "MIDAS.CFG").size(), 14u);
+        }
     }
 }
 

@@ -174,7 +174,9 @@ TEST_F(KitTest, DeviceTableHoldsTheFiveDrivers) {
         EXPECT_TRUE(std::string_view(d.identification).find(" Sound Device v") != std::string_view::npos);
         ASSERT_GT(d.cardTypeCount, 0);
         for (int t = 0; t < d.cardTypeCount; ++t) EXPECT_NE(d.cardTypeNames[t], nullptr);
-        if (d.portCount > 0) EXPECT_NE(std::find(d.ports, d.ports + d.portCount, d.port), d.ports + d.portCount);
+        if (d.portCount > 0) {
+            EXPECT_NE(std::find(d.ports, d.ports + d.portCount, d.port), d.ports + d.portCount);
+        }
         EXPECT_EQ(d.questionMask & ~0x3Fu, 0u);
         cards += d.cardTypeCount;
     }

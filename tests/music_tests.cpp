@@ -483,7 +483,9 @@ TEST_F(MusicClockTest, APollHearsEveryRowPassedSinceThePollBefore) {
         std::vector<Row> polled;
         for (const sound::SongTime t : sound::rowsHeardSincePoll()) polled.push_back({t.position, t.row, 0});
         EXPECT_EQ(polled, expected);
-        if (!polled.empty()) EXPECT_EQ(polled.back(), (Row{sound::MusicClock.position, sound::MusicClock.row, 0}));
+        if (!polled.empty()) {
+            EXPECT_EQ(polled.back(), (Row{sound::MusicClock.position, sound::MusicClock.row, 0}));
+        }
         // A poll right after it hears nothing new.
         sound::pollMusicClock();
         EXPECT_TRUE(sound::rowsHeardSincePoll().empty() || heardIndex() > now);

@@ -156,7 +156,9 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (settingsToo) EXPECT_EQ(readFile(folder / "after.txt"), readFile(folder / "before.txt")) << "stty settings differ";
+        if (settingsToo) {
+            EXPECT_EQ(readFile(folder / "after.txt"), readFile(folder / "before.txt")) << "stty settings differ";
+        }
         EXPECT_EQ(paneFlag("alternate_on"), "0");
         EXPECT_EQ(paneFlag("cursor_flag"), "1");
         // The shell's line after the program carries no colour left over from it.

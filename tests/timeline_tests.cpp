@@ -360,7 +360,7 @@ HeldUp heldUp;
 void holdUpOnce(void*, int scene, show::FramePhase phase, sound::SongTime now) {
     if (phase != show::FramePhase::Polled) return;
     if (heldUp.done) {
-        heldUp.scenesAfter += " " + std::to_string(scene);
+        heldUp.scenesAfter.append(1, ' ').append(std::to_string(scene));
         if (++heldUp.framesAfter == 6) platform::headless::pressEscFromQuery(platform::headless::escQueries());
         return;
     }
