@@ -2,6 +2,8 @@
 // keeps the low 6 bits of each component, a read gives back what is stored.
 #include "platform/common/vga_state.h"
 
+#include <cstring>
+
 namespace platform {
 namespace {
 
@@ -18,6 +20,17 @@ std::array<std::uint8_t, 768>& dac() { return dacEntries; }
 void setGraphicsModeState() {
     videoBytes.fill(0);
     defaultVgaPalette(dacEntries.data());
+}
+
+bool changedSince(const ShownScreen& shown) {
+    return !shown.valid || std::memcmp(shown.memory.data(), videoBytes.data(), ScreenBytes) != 0 ||
+           std::memcmp(shown.dac.data(), dacEntries.data(), dacEntries.size()) != 0;
+}
+
+void remember(ShownScreen& shown) {
+    shown.memory = videoBytes;
+    shown.dac = dacEntries;
+    shown.valid = true;
 }
 
 } // namespace vga

@@ -11,11 +11,9 @@
 
 #include <SDL.h>
 
-#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -32,9 +30,7 @@ constexpr int StartHeight = 720;
 // Mode last set.
 std::uint8_t mode = ModeText;
 // What the window shows now, to skip drawing a frame that did not change.
-std::array<std::uint8_t, ScreenBytes> shownVram{};
-std::array<std::uint8_t, 768> shownDac{};
-bool shownValid = false;
+vga::ShownScreen shown;
 // Steady-clock time of the mode set; retrace k starts retraceStartNs(k) after it.
 std::uint64_t epochNs = 0;
 // The window's close button was used (it counts as Esc).
@@ -158,7 +154,7 @@ void setMode(std::uint8_t newMode) {
             openFrameTrace();
         }
         vga::setGraphicsModeState();
-        shownValid = false;
+        shown.valid = false;
         closeRequested = false;
         epochNs = sdl::steadyNs();
     } else if (sdl::presenterOpen()) {
@@ -179,13 +175,10 @@ void waitVerticalRetrace() {
     const std::uint64_t woke = sdl::steadyNs();
     sdl::pumpWindowEvents();
     if (mode != ModeGraphics || !sdl::presenterOpen()) return;
-    const bool changed = !shownValid || std::memcmp(shownVram.data(), vga::memory().data(), ScreenBytes) != 0 ||
-                         std::memcmp(shownDac.data(), vga::dac().data(), 768) != 0;
+    const bool changed = vga::changedSince(shown);
     if (changed || sdl::presenterNeedsRedraw()) {
         sdl::presentIndexed(vga::memory().data(), vga::dac().data());
-        shownVram = vga::memory();
-        shownDac = vga::dac();
-        shownValid = true;
+        vga::remember(shown);
     }
     // One line a retrace: when it was due, when the wait returned, whether it drew, when it finished.
     if (frameTrace) {

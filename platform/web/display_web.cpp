@@ -13,7 +13,6 @@
 #include "platform/web/web_platform.h"
 
 #include <array>
-#include <cstring>
 #include <ctime>
 #include <sys/time.h>
 
@@ -30,9 +29,7 @@ std::uint64_t retraces = 0;
 // wait a little early must not let the next wait take the same retrace again.
 std::uint64_t lastRetrace = 0;
 // What the canvas was last given, to skip converting a frame that did not change.
-std::array<std::uint8_t, ScreenBytes> shownVram{};
-std::array<std::uint8_t, 768> shownDac{};
-bool shownValid = false;
+vga::ShownScreen shown;
 // The frame in canvas form.
 std::array<std::uint8_t, ScreenBytes * 4> rgba{};
 // Deterministic mode: page time of the last turn given to the browser.
@@ -43,20 +40,16 @@ constexpr double YieldEveryMs = 8;
 std::uint64_t pageNs() { return std::uint64_t(web_now_ms() * 1e6); }
 
 void showFrame() {
-    const bool changed = !shownValid || std::memcmp(shownVram.data(), vga::memory().data(), ScreenBytes) != 0 ||
-                         std::memcmp(shownDac.data(), vga::dac().data(), 768) != 0;
-    if (!changed) return;
-    shownVram = vga::memory();
-    shownDac = vga::dac();
-    shownValid = true;
+    if (!vga::changedSince(shown)) return;
+    vga::remember(shown);
     std::uint32_t palette[256];
     for (int i = 0; i < 256; ++i) {
-        const std::uint32_t r = dacTo8Bit(shownDac[i * 3]), g = dacTo8Bit(shownDac[i * 3 + 1]),
-                            b = dacTo8Bit(shownDac[i * 3 + 2]);
+        const std::uint32_t r = dacTo8Bit(shown.dac[i * 3]), g = dacTo8Bit(shown.dac[i * 3 + 1]),
+                            b = dacTo8Bit(shown.dac[i * 3 + 2]);
         palette[i] = r | g << 8 | b << 16 | 0xFF000000u; // RGBA in memory order
     }
     auto* out = reinterpret_cast<std::uint32_t*>(rgba.data());
-    for (int i = 0; i < ScreenBytes; ++i) out[i] = palette[shownVram[std::size_t(i)]];
+    for (int i = 0; i < ScreenBytes; ++i) out[i] = palette[shown.memory[std::size_t(i)]];
     web_present(rgba.data(), ScreenWidth, ScreenHeight, -1, 0, 0);
 }
 
@@ -92,7 +85,7 @@ void setMode(std::uint8_t newMode) {
     mode = newMode;
     if (newMode == ModeGraphics) {
         vga::setGraphicsModeState();
-        shownValid = false;
+        shown.valid = false;
         epochNs = monotonicNs();
         lastRetrace = 0;
         showFrame();
