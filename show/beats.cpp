@@ -2,8 +2,8 @@
 // which rows the palette flashes white. A few walkers run the tables against the frame's song time.
 #include "show/beats.h"
 
+#include "gfx/flashes.h"
 #include "gfx/image_bank.h"
-#include "gfx/palette.h"
 #include "show/match.h"
 
 #include <cstddef>
@@ -23,7 +23,7 @@ struct PictureLine {
     std::uint16_t y;
 };
 
-// A flashWhite in every frame whose clock meets both conditions.
+// A flash in every frame whose clock meets both conditions.
 struct FlashLine {
     Match position;
     Match row;
@@ -121,41 +121,41 @@ void drawMatching(std::span<const PictureLine> lines, sound::SongTime now) {
         if (clockMeets(line.position, line.row, now)) drawPicture(line.image, line.x, line.y);
 }
 
-void flashMatching(std::span<const FlashLine> lines, sound::SongTime now) {
+void flashMatching(std::span<const FlashLine> lines, sound::SongTime now, gfx::Flashes& flashes) {
     for (const FlashLine& line : lines)
-        if (clockMeets(line.position, line.row, now)) gfx::flashWhite();
+        if (clockMeets(line.position, line.row, now)) gfx::flash(flashes);
 }
 
 // Compared with the row in order; at most one equals it.
-void flashOnBeatRows(std::size_t beats, sound::SongTime now) {
+void flashOnBeatRows(std::size_t beats, sound::SongTime now, gfx::Flashes& flashes) {
     for (std::size_t i = 0; i < beats; ++i)
-        if (now.row == BeatRows[i]) gfx::flashWhite();
+        if (now.row == BeatRows[i]) gfx::flash(flashes);
 }
 
 } // namespace
 
 void cyclePortraits(sound::SongTime now) { drawMatching(CycleSlots, now); }
 
-void flashOnAccents(sound::SongTime now) { flashMatching(AccentFlashes, now); }
+void flashOnAccents(sound::SongTime now, gfx::Flashes& flashes) { flashMatching(AccentFlashes, now, flashes); }
 
-void showPortraitPairs(sound::SongTime now) {
+void showPortraitPairs(sound::SongTime now, gfx::Flashes& flashes) {
     for (const PortraitPair& pair : PortraitPairs) {
         if (now.position != pair.position) continue;
         if (pair.rows.holds(now.row)) {
             drawPicture(pair.portrait, PairPortraitX, PairPortraitY);
             drawPicture(pair.label, pair.labelX, pair.labelY);
         }
-        if (pair.flashRows.holds(now.row)) gfx::flashWhite();
+        if (pair.flashRows.holds(now.row)) gfx::flash(flashes);
     }
 }
 
 void showPortraitOverlays(sound::SongTime now) { drawMatching(PortraitOverlays, now); }
 
-void flashEveryEighthRow(sound::SongTime now) { flashOnBeatRows(BeatRows.size(), now); }
+void flashEveryEighthRow(sound::SongTime now, gfx::Flashes& flashes) { flashOnBeatRows(BeatRows.size(), now, flashes); }
 
-void flashOnBreakRows(sound::SongTime now) {
-    flashOnBeatRows(7, now);
-    flashMatching(BreakFlashes, now);
+void flashOnBreakRows(sound::SongTime now, gfx::Flashes& flashes) {
+    flashOnBeatRows(7, now, flashes);
+    flashMatching(BreakFlashes, now, flashes);
 }
 
 void alternatePortrait(sound::SongTime now) { drawMatching(AlternatingPortrait, now); }

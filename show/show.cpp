@@ -9,6 +9,7 @@
 #include "platform/signals.h"
 #include "platform/time_of_day.h"
 #include "setup/setup.h"
+#include "show/warning.h"
 #include "sound/kit.h"
 #include "sound/music.h"
 
@@ -20,6 +21,8 @@ void startUp(const StartOptions& options) {
     if (!options.settings) setup::ensureSoundConfig();
     gfx::seedRandom(platform::timeOfDaySeed());
     gfx::setGraphicsMode();
+    if (options.notice) showFlashNotice(options.gentle);
+    setGentleFlashes(options.gentle);
     // The 203 exit of a failed BackBuffer allocation closes the kit first.
     gfx::setHeapOverflowCleanup(sound::closeSoundKit);
     sound::startMusic({options.moduleName, options.settings, gfx::allocBackBuffer});
@@ -46,9 +49,9 @@ void endFrame() {
     }
 }
 
-void mainSequence() {
+void mainSequence(const StartOptions& options) {
     platform::installSignalHandlers();
-    startUp();
+    startUp(options);
     runTimeline();
     shutDown();
     std::exit(platform::ExitShowEnded);

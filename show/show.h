@@ -9,14 +9,16 @@ struct SoundSettings;
 
 namespace show {
 
-// What a start-up may differ in. The program takes the defaults; the capture tool and the tests
-// give a module of their own, settings instead of MIDAS.CFG (no configuration check, no setup
-// dialog) and an observer of every frame.
+// What a start-up may differ in. The program takes the defaults but for the flash notice (and the
+// gentle show when asked for); the capture tool and the tests give a module of their own, settings
+// instead of MIDAS.CFG (no configuration check, no setup dialog) and an observer of every frame.
 struct StartOptions {
     const char* moduleName = "vartelio.s3m";
     const sound::SoundSettings* settings = nullptr;
     FrameObserver observer = nullptr;
     void* observerUser = nullptr;
+    bool gentle = false;  // flashes softened and thinned (setGentleFlashes)
+    bool notice = false;  // the flash notice in mode 13h before the music starts
 };
 
 // The configuration check (and on a first run the setup dialog), the random seed, mode 13h, the
@@ -32,7 +34,7 @@ bool escPressed();
 void endFrame();
 
 // Module set-up, startUp, runTimeline, shutDown, exit code 0.
-[[noreturn]] void mainSequence();
+[[noreturn]] void mainSequence(const StartOptions& options = {});
 
 // Every module-level state of the show, its graphics and its music back to its start (tests and
 // tools that run the show more than once in one process).

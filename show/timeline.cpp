@@ -2,6 +2,7 @@
 // the frame loop that runs each of them: cadence, poll, body, present and Esc, end test.
 #include "show/timeline.h"
 
+#include "gfx/flashes.h"
 #include "gfx/image_bank.h"
 #include "gfx/palette.h"
 #include "show/beats.h"
@@ -29,9 +30,10 @@ enum class Op : std::uint8_t {
     Flicker,           // flickerEntry(32, 1.0, 1.0, 1.0)
     Draw,              // drawImage(image, x, y), palette flag clear
     LoadPalette,       // drawImage(image, 0, 0) with its palette
-    Beat,              // one of the beat routines
+    Beat,              // one of the beat routines that only draw
+    FlashBeat,         // one of those that flash
     FadeDown,          // fadeDownStep(amount)
-    FlashWhite,        // flashWhite
+    FlashWhite,        // flashWhite, or the gentle flash
     WaitRetrace,       // waitRetrace
     BlackOut,          // blackOut
     White32,           // writeDacEntry(32, 63, 63, 63)
@@ -47,6 +49,7 @@ struct Step {
     std::uint16_t y = 0;
     std::uint8_t amount = 0;
     void (*beat)(sound::SongTime now) = nullptr;
+    void (*flashBeat)(sound::SongTime now, gfx::Flashes& flashes) = nullptr;
     Match position = Any;
     Match row = Any;
 };
@@ -62,6 +65,11 @@ constexpr Step ResetFrameCounter{Op::ResetFrameCounter};
 constexpr Step draw(gfx::ImageId image, std::uint16_t x, std::uint16_t y) { return {Op::Draw, image, x, y}; }
 constexpr Step loadPalette(gfx::ImageId image) { return {Op::LoadPalette, image}; }
 constexpr Step beat(void (*routine)(sound::SongTime)) { return {Op::Beat, IMG_00, 0, 0, 0, routine}; }
+constexpr Step beat(void (*routine)(sound::SongTime, gfx::Flashes&)) {
+    Step step{Op::FlashBeat};
+    step.flashBeat = routine;
+    return step;
+}
 constexpr Step fadeDown(std::uint8_t step) { return {Op::FadeDown, IMG_00, 0, 0, step}; }
 
 constexpr Step onRows(Match rows, Step step) {
@@ -178,6 +186,8 @@ FrameObserver frameObserver = nullptr;
 void* frameObserverUser = nullptr;
 // The frame loop returns after the frame in progress.
 bool stopAsked = false;
+// How this run flashes: full, or gentle with what its thinning remembers.
+gfx::Flashes flashes;
 
 void runStep(const Step& step, sound::SongTime now) {
     switch (step.op) {
@@ -185,10 +195,11 @@ void runStep(const Step& step, sound::SongTime now) {
     case Op::Draw: gfx::drawImage(step.image, step.x, step.y, 0); break;
     case Op::LoadPalette: gfx::drawImage(step.image, 0, 0, 1); break;
     case Op::Beat: step.beat(now); break;
+    case Op::FlashBeat: step.flashBeat(now, flashes); break;
     case Op::FadeDown: gfx::fadeDownStep(step.amount); break;
-    case Op::FlashWhite: gfx::flashWhite(); break;
+    case Op::FlashWhite: gfx::flash(flashes); break;
     case Op::WaitRetrace: gfx::waitRetrace(); break;
-    case Op::BlackOut: gfx::blackOut(); break;
+    case Op::BlackOut: gfx::blackOut(flashes); break;
     case Op::White32: gfx::writeDacEntry(32, 63, 63, 63); break;
     case Op::CaptureTarget: gfx::captureTargetPalette(); break;
     case Op::ResetFrameCounter: FrameCounter = 0; break;
@@ -293,7 +304,10 @@ void setFrameObserver(FrameObserver observer, void* user) {
     frameObserverUser = user;
 }
 
+void setGentleFlashes(bool gentle) { flashes = {gentle}; }
+
 void resetTimeline() {
+    flashes = {};
     FrameCounter = 0;
     scene = 0;
     carriedCount = 0;

@@ -49,7 +49,11 @@ enum class FramePhase : std::uint8_t { Polled, Presented };
 using FrameObserver = void (*)(void* user, int scene, FramePhase phase, sound::SongTime now);
 void setFrameObserver(FrameObserver observer, void* user);
 
-// FrameCounter 0, no scene yet, no observer, no stop asked for.
+// The gentle show: every flash the scenes and the beat routines make is softened and thinned
+// (gfx/flashes.h); the pictures and the timing are those of the show. Off after a reset.
+void setGentleFlashes(bool gentle);
+
+// FrameCounter 0, no scene yet, no observer, no stop asked for, full flashes.
 void resetTimeline();
 
 } // namespace show

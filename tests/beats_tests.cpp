@@ -32,6 +32,13 @@ struct Case {
     int flashes;
 };
 
+// A flashing routine as the show runs it by default, with full flashes.
+template <void (*Routine)(sound::SongTime, gfx::Flashes&)>
+void fullFlashes(sound::SongTime now) {
+    gfx::Flashes full;
+    Routine(now, full);
+}
+
 class BeatTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -87,10 +94,10 @@ TEST_F(BeatTest, CyclePortraitsShowsTheCycleTwiceThenTwentyAndTwentySix) {
 
 TEST_F(BeatTest, FlashOnAccentsFlashesOnTheAccentRowsOfEachPosition) {
     const std::set<std::uint16_t> none, beats{4, 12}, beatsAndEnd{4, 12, 48, 56, 60}, first{0};
-    checkFlashRows(show::flashOnAccents, {0, 3, 4, 10, 11}, none);
-    checkFlashRows(show::flashOnAccents, {5, 8}, beats);
-    checkFlashRows(show::flashOnAccents, {6, 9}, beatsAndEnd);
-    checkFlashRows(show::flashOnAccents, {7}, first);
+    checkFlashRows(fullFlashes<show::flashOnAccents>, {0, 3, 4, 10, 11}, none);
+    checkFlashRows(fullFlashes<show::flashOnAccents>, {5, 8}, beats);
+    checkFlashRows(fullFlashes<show::flashOnAccents>, {6, 9}, beatsAndEnd);
+    checkFlashRows(fullFlashes<show::flashOnAccents>, {7}, first);
 }
 
 TEST_F(BeatTest, ShowPortraitPairsDrawsEachPairWithItsLabelAndFlashesAsItComesAndGoes) {
@@ -109,17 +116,17 @@ TEST_F(BeatTest, ShowPortraitPairsDrawsEachPairWithItsLabelAndFlashesAsItComesAn
         {13, 60, {}, 0},         {9, 0, {}, 0},           {14, 0, {}, 0},           {10, 64, {}, 0},
         {11, 100, {}, 0},
     };
-    for (const Case& c : cases) check(show::showPortraitPairs, c);
+    for (const Case& c : cases) check(fullFlashes<show::showPortraitPairs>, c);
 
     // The flash rows, and no others, in each position.
-    checkFlashRows(show::showPortraitPairs, {9, 14}, {});
+    checkFlashRows(fullFlashes<show::showPortraitPairs>, {9, 14}, {});
     const std::set<std::uint16_t> pos10{0, 24, 32, 60}, pos11{0, 24, 32, 56, 60}, pos13{0, 24};
     const std::vector<std::pair<std::uint16_t, std::set<std::uint16_t>>> flashRows{
         {10, pos10}, {11, pos11}, {12, pos10}, {13, pos13}};
     for (const auto& [position, rows] : flashRows)
         for (std::uint16_t row = 0; row < 72; ++row) {
             const std::uint64_t before = platform::headless::retraceCount();
-            show::showPortraitPairs({position, row});
+            fullFlashes<show::showPortraitPairs>({position, row});
             EXPECT_EQ(platform::headless::retraceCount() - before, rows.count(row) ? 1u : 0u)
                 << "position " << position << " row " << row;
         }
@@ -159,8 +166,8 @@ TEST_F(BeatTest, ShowPortraitOverlaysLaysTheEmblemAndIconOverThePortrait) {
 }
 
 TEST_F(BeatTest, FlashEveryEighthRowAndOnBreakRowsIgnoreThePosition) {
-    checkFlashRows(show::flashEveryEighthRow, {16, 18, 25, 0}, {0, 8, 16, 24, 32, 40, 48, 56});
-    checkFlashRows(show::flashOnBreakRows, {17, 16, 3}, {0, 8, 16, 24, 32, 40, 48, 50, 54, 56, 60});
+    checkFlashRows(fullFlashes<show::flashEveryEighthRow>, {16, 18, 25, 0}, {0, 8, 16, 24, 32, 40, 48, 56});
+    checkFlashRows(fullFlashes<show::flashOnBreakRows>, {17, 16, 3}, {0, 8, 16, 24, 32, 40, 48, 50, 54, 56, 60});
 }
 
 TEST_F(BeatTest, AlternatePortraitAndSwapPortraitPairChangeEveryEightRowsAndStopAt64) {

@@ -88,7 +88,9 @@ Outcome runProgram(const fs::path& folder, std::vector<std::string> env, const R
         std::vector<char*> envp;
         for (auto& v : env) envp.push_back(v.data());
         envp.push_back(nullptr);
-        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+        // The flash notice would hold the show back by seconds of wall time before the music.
+        char noNotice[] = "--no-warning";
+        char* argv[] = {const_cast<char*>(program.c_str()), noNotice, nullptr};
         execve(program.c_str(), argv, envp.data());
         _exit(121);
     }

@@ -83,8 +83,9 @@ protected:
                << "stty -g > ../before.txt\n"
                << "ulimit -c 0\n";
         if (launch.waitForGo) script << "touch ../ready.txt\nwhile [ ! -e ../go ]; do sleep 0.02; done\n";
+        // Without the flash notice, which would hold the show back by seconds before the music.
         script << "sh -c 'echo $$ > ../pid.txt; exec env " << ProgramEnvironment << " " << quoted(program.string())
-               << (launch.outputToFile ? " > ../log.txt" : "") << "'\n"
+               << " --no-warning" << (launch.outputToFile ? " > ../log.txt" : "") << "'\n"
                << "status=$?\n";
         if (launch.jobControl) {
             script << "while [ \"$status\" -gt 128 ] && [ -e /proc/$(cat ../pid.txt) ]; do\n"
@@ -404,7 +405,7 @@ protected:
         std::ofstream(folder / "keys.bin", std::ios::binary) << keys;
         const std::string command = "cd " + quoted(folder.string()) +
                                     " && env " + std::string(ProgramEnvironment) + " timeout -s TERM "
-                                    "--preserve-status " + std::to_string(seconds) + " " + quoted(program.string()) +
+                                    "--preserve-status " + std::to_string(seconds) + " " + quoted(program.string()) + " --no-warning" +
                                     " < keys.bin > out.txt 2> err.txt";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -22,6 +22,8 @@ void pressEscFromQuery(std::uint64_t n);
 // Esc reads as down at and after virtual time t.
 void pressEscFromTimeNs(std::uint64_t t);
 std::uint64_t escQueries();
+// A key other than Esc reads as down from virtual time `from` until `until`.
+void holdKeyNs(std::uint64_t from, std::uint64_t until);
 
 // Called after virtual time has advanced to a retrace start, after the audio device has been
 // moved on to it.

@@ -23,6 +23,9 @@ std::uint64_t retraces = 0;
 std::uint64_t escCalls = 0;
 std::uint64_t escFromCall = UINT64_MAX;
 std::uint64_t escFromTime = UINT64_MAX;
+// Some other key reads as down from this time until the next.
+std::uint64_t keyFromTime = UINT64_MAX;
+std::uint64_t keyUntilTime = UINT64_MAX;
 // Who is told when time moves and when a retrace shows the screen.
 headless::TimeListener timeListener = nullptr;
 void* timeListenerUser = nullptr;
@@ -55,6 +58,11 @@ bool escDown() {
     return call >= escFromCall || monotonicNs() >= escFromTime;
 }
 
+bool anyKeyDown() {
+    const std::uint64_t now = monotonicNs();
+    return now >= escFromTime || (now >= keyFromTime && now < keyUntilTime);
+}
+
 namespace headless {
 
 void reset() {
@@ -65,6 +73,8 @@ void reset() {
     escCalls = 0;
     escFromCall = UINT64_MAX;
     escFromTime = UINT64_MAX;
+    keyFromTime = UINT64_MAX;
+    keyUntilTime = UINT64_MAX;
     timeListener = nullptr;
     timeListenerUser = nullptr;
     retraceObserver = nullptr;
@@ -78,6 +88,10 @@ std::uint64_t retraceCount() { return retraces; }
 const std::uint8_t* dacTable() { return vga::dac().data(); }
 void pressEscFromQuery(std::uint64_t n) { escFromCall = n; }
 void pressEscFromTimeNs(std::uint64_t t) { escFromTime = t; }
+void holdKeyNs(std::uint64_t from, std::uint64_t until) {
+    keyFromTime = from;
+    keyUntilTime = until;
+}
 std::uint64_t escQueries() { return escCalls; }
 
 void setTimeListener(TimeListener listener, void* user) {

@@ -16,4 +16,14 @@ bool escDown() {
     return sdl::windowCloseRequested() || (keys && keys[SDL_SCANCODE_ESCAPE]);
 }
 
+bool anyKeyDown() {
+    if (!sdl::presenterOpen()) return false;
+    sdl::pumpWindowEvents();
+    int count = 0;
+    const Uint8* keys = SDL_GetKeyboardState(&count);
+    for (int i = 0; keys && i < count; ++i)
+        if (keys[i]) return true;
+    return false;
+}
+
 } // namespace platform

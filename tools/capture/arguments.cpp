@@ -35,6 +35,7 @@ Options:
   -s, --scale N       with --aspect, frames of 320N x 240N pixels, N from 1 to 8 (default: 3)
       --max-seconds S at most the first S seconds of the show (S above 0, decimals allowed)
       --replace       clear an earlier capture in the output folder first
+      --gentle        the gentle show: its flashes softened and thinned, as vartelio --gentle
       --no-frames     no PNG frames     --no-audio   no WAV
       --no-sheet      no contact sheet  --no-mp4     no MP4
   -q, --quiet         no progress bar on standard error
@@ -192,6 +193,7 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
         bool plain = true;
         if (arg == "-a" || arg == "--aspect") plain = flag(options.aspect, true);
         else if (arg == "--replace") plain = flag(options.replace, true);
+        else if (arg == "--gentle") plain = flag(options.gentle, true);
         else if (arg == "--no-frames") plain = flag(options.frames, false);
         else if (arg == "--no-audio") plain = flag(options.audio, false);
         else if (arg == "--no-sheet") plain = flag(options.sheet, false);

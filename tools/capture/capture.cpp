@@ -384,7 +384,7 @@ Result runCapture(const Options& options) {
     platform::headless::setAudioObserver(onAudio, &run);
     sound::setRowStartObserver(onRowStart);
     show::resetShow();
-    show::startUp({options.modulePath.c_str(), &CaptureSettings, onFrame, &run});
+    show::startUp({options.modulePath.c_str(), &CaptureSettings, onFrame, &run, options.gentle});
     const platform::AudioFormat format = platform::headless::audioState().format;
     std::string problem;
     if (format.rate != AudioRate || format.channels != AudioChannels || format.bits != 16)

@@ -38,6 +38,7 @@ struct Options {
     bool replace = false;     // clear an earlier capture in the folder instead of refusing it
     std::uint64_t maxNs = 0;  // at most this much of the show, 0 for no bound of its own
     int compression = 1; // zlib level of the PNG frames
+    bool gentle = false; // the gentle show: flashes softened and thinned
 };
 
 // Why a run stopped.

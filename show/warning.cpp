@@ -1,0 +1,174 @@
+// The flash notice, drawn straight into video memory in a small built-in capital font, amber
+// heading and grey lines on black like the show's title cards. Nothing of the show is started
+// yet (no music, no BackBuffer), so an exit from here only has the screen to give back.
+#include "show/warning.h"
+
+#include "gfx/frame.h"
+#include "gfx/palette.h"
+#include "platform/display.h"
+#include "platform/exit_codes.h"
+#include "platform/keyboard.h"
+#include "platform/signals.h"
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+namespace show {
+namespace {
+
+// 5 x 7 capitals, one row a string, '#' lit.
+struct Glyph {
+    char c;
+    std::array<const char*, 7> rows;
+};
+
+constexpr Glyph Font[] = {
+    {'A', {".###.", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"}},
+    {'B', {"####.", "#...#", "#...#", "####.", "#...#", "#...#", "####."}},
+    {'C', {".###.", "#...#", "#....", "#....", "#....", "#...#", ".###."}},
+    {'D', {"####.", "#...#", "#...#", "#...#", "#...#", "#...#", "####."}},
+    {'E', {"#####", "#....", "#....", "####.", "#....", "#....", "#####"}},
+    {'F', {"#####", "#....", "#....", "####.", "#....", "#....", "#...."}},
+    {'G', {".###.", "#...#", "#....", "#.###", "#...#", "#...#", ".####"}},
+    {'H', {"#...#", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"}},
+    {'I', {".###.", "..#..", "..#..", "..#..", "..#..", "..#..", ".###."}},
+    {'J', {"..###", "...#.", "...#.", "...#.", "...#.", "#..#.", ".##.."}},
+    {'K', {"#...#", "#..#.", "#.#..", "##...", "#.#..", "#..#.", "#...#"}},
+    {'L', {"#....", "#....", "#....", "#....", "#....", "#....", "#####"}},
+    {'M', {"#...#", "##.##", "#.#.#", "#.#.#", "#...#", "#...#", "#...#"}},
+    {'N', {"#...#", "#...#", "##..#", "#.#.#", "#..##", "#...#", "#...#"}},
+    {'O', {".###.", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."}},
+    {'P', {"####.", "#...#", "#...#", "####.", "#....", "#....", "#...."}},
+    {'Q', {".###.", "#...#", "#...#", "#...#", "#.#.#", "#..#.", ".##.#"}},
+    {'R', {"####.", "#...#", "#...#", "####.", "#.#..", "#..#.", "#...#"}},
+    {'S', {".####", "#....", "#....", ".###.", "....#", "....#", "####."}},
+    {'T', {"#####", "..#..", "..#..", "..#..", "..#..", "..#..", "..#.."}},
+    {'U', {"#...#", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."}},
+    {'V', {"#...#", "#...#", "#...#", "#...#", "#...#", ".#.#.", "..#.."}},
+    {'W', {"#...#", "#...#", "#...#", "#.#.#", "#.#.#", "#.#.#", ".#.#."}},
+    {'X', {"#...#", "#...#", ".#.#.", "..#..", ".#.#.", "#...#", "#...#"}},
+    {'Y', {"#...#", "#...#", ".#.#.", "..#..", "..#..", "..#..", "..#.."}},
+    {'Z', {"#####", "....#", "...#.", "..#..", ".#...", "#....", "#####"}},
+    {'-', {".....", ".....", ".....", ".###.", ".....", ".....", "....."}},
+    {',', {".....", ".....", ".....", ".....", ".....", "..#..", ".#..."}},
+    {'.', {".....", ".....", ".....", ".....", ".....", ".....", "..#.."}},
+    {':', {".....", "..#..", ".....", ".....", ".....", "..#..", "....."}},
+};
+
+enum Ink : std::uint8_t { Black, Amber, Grey, Dim };
+
+// A line of the notice: its text, size (font pixels per screen pixel) and colour.
+struct Line {
+    std::string_view text;
+    int scale;
+    Ink ink;
+};
+
+constexpr Line Notice[] = {
+    {"WARNING", 3, Amber},
+    {"", 1, Grey},
+    {"THIS SHOW FLASHES WHITE", 2, Grey},
+    {"ON THE BEAT, AT TIMES", 2, Grey},
+    {"SEVERAL TIMES A SECOND.", 2, Grey},
+    {"", 1, Grey},
+    {"FOR FEWER, SOFTER FLASHES", 2, Grey},
+    {"START: VARTELIO --GENTLE", 2, Amber},
+    {"", 2, Grey},
+    {"ANY KEY: ON    ESC: LEAVE", 1, Dim},
+};
+
+constexpr Line GentleNotice[] = {
+    {"GENTLE SHOW", 3, Amber},
+    {"", 1, Grey},
+    {"THE FLASHES ON THE BEAT", 2, Grey},
+    {"ARE SOFTENED AND THINNED", 2, Grey},
+    {"TO TWO A SECOND AT MOST.", 2, Grey},
+    {"", 1, Grey},
+    {"THE SHOW STILL FLASHES.", 2, Grey},
+    {"", 2, Grey},
+    {"ANY KEY: ON    ESC: LEAVE", 1, Dim},
+};
+
+constexpr int GlyphWidth = 5;
+constexpr int GlyphHeight = 7;
+constexpr int LineGap = 4;
+
+const Glyph* glyphOf(char c) {
+    for (const Glyph& g : Font)
+        if (g.c == c) return &g;
+    return nullptr; // a space
+}
+
+int lineHeight(const Line& line) { return GlyphHeight * line.scale + LineGap * line.scale; }
+
+void drawLine(std::uint8_t* screen, const Line& line, int top) {
+    const int advance = (GlyphWidth + 1) * line.scale;
+    const int width = int(line.text.size()) * advance - line.scale;
+    int x = (platform::ScreenWidth - width) / 2;
+    for (const char c : line.text) {
+        if (const Glyph* g = glyphOf(c)) {
+            for (int row = 0; row < GlyphHeight; ++row)
+                for (int column = 0; column < GlyphWidth; ++column) {
+                    if (g->rows[std::size_t(row)][column] != '#') continue;
+                    for (int dy = 0; dy < line.scale; ++dy) {
+                        const int y = top + row * line.scale + dy;
+                        std::memset(screen + y * platform::ScreenWidth + x + column * line.scale, line.ink,
+                                    std::size_t(line.scale));
+                    }
+                }
+        }
+        x += advance;
+    }
+}
+
+template <std::size_t N>
+void drawNotice(const Line (&lines)[N]) {
+    std::uint8_t* screen = platform::videoMemory();
+    std::memset(screen, Black, platform::ScreenBytes);
+    int height = 0;
+    for (const Line& line : lines) height += lineHeight(line);
+    int top = (platform::ScreenHeight - height) / 2;
+    for (const Line& line : lines) {
+        drawLine(screen, line, top);
+        top += lineHeight(line);
+    }
+}
+
+[[noreturn]] void leave(int code) {
+    gfx::setTextMode();
+    std::exit(code);
+}
+
+} // namespace
+
+void showFlashNotice(bool gentle) {
+    gfx::writeDacEntry(Black, 0, 0, 0);
+    gfx::writeDacEntry(Amber, 63, 46, 12);
+    gfx::writeDacEntry(Grey, 48, 48, 48);
+    gfx::writeDacEntry(Dim, 30, 30, 30);
+    if (gentle)
+        drawNotice(GentleNotice);
+    else
+        drawNotice(Notice);
+    // A key still down from before the notice (the one that started the program) does not count.
+    bool allUp = false;
+    for (std::uint64_t shown = 0; shown < NoticeRetraces; ++shown) {
+        gfx::waitRetrace();
+        if (platform::escDown()) leave(platform::ExitShowEnded);
+        if (const int signal = platform::pendingSignal()) leave(platform::exitCodeForSignal(signal));
+        const bool down = platform::anyKeyDown();
+        if (down && allUp) break;
+        allUp = allUp || !down;
+    }
+    // The screen as the mode set left it: black, the BIOS palette in the entries used here.
+    std::memset(platform::videoMemory(), Black, platform::ScreenBytes);
+    std::uint8_t bios[768];
+    platform::defaultVgaPalette(bios);
+    for (const Ink ink : {Black, Amber, Grey, Dim})
+        gfx::writeDacEntry(ink, bios[ink * 3], bios[ink * 3 + 1], bios[ink * 3 + 2]);
+    gfx::waitRetrace();
+}
+
+} // namespace show

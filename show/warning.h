@@ -1,0 +1,17 @@
+// The notice before the show: in mode 13h, before the music starts, it says that the show
+// flashes and how to start the gentle show, and gives way to a key or to a few seconds.
+#pragma once
+
+#include <cstdint>
+
+namespace show {
+
+// How long the notice stays when no key is pressed: eight seconds of retraces.
+inline constexpr std::uint64_t NoticeRetraces = 561;
+
+// Shows the notice (in its gentle form when the show is gentle) until a key is pressed after
+// none was down, or NoticeRetraces retraces have passed; then the screen is black again. Esc,
+// SIGINT and SIGTERM end the program from here, with text mode back, as they do in the show.
+void showFlashNotice(bool gentle);
+
+} // namespace show

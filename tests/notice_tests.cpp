@@ -1,0 +1,120 @@
+// The flash notice before the show: how long it stays (a new key, or eight seconds of retraces),
+// that the show after it is the show without it, frame for frame, and that Esc leaves from it.
+#include "platform/display.h"
+#include "platform/headless/controls.h"
+#include "show/show.h"
+#include "show/timeline.h"
+#include "show/warning.h"
+#include "sound/config.h"
+#include "sound/devices.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+constexpr sound::SoundSettings NoSoundCard{sound::NoSound, -1, 0xFFFF, 0xFFFF, 0xFFFF, 44100, 0};
+constexpr std::uint64_t SecondNs = 1'000'000'000;
+
+// The retraces at which the screen shows anything but black, and each screen from the show's
+// first frame on, up to `frames` of them.
+struct Watch {
+    std::vector<std::uint64_t> litRetraces;
+    std::vector<std::vector<std::uint8_t>> screens;
+    std::size_t frames = 0;
+    bool showing = false;
+};
+
+void onRetrace(void* user, const std::uint8_t* memory, const std::uint8_t* dac) {
+    Watch& watch = *static_cast<Watch*>(user);
+    if (!watch.showing) {
+        if (std::any_of(memory, memory + platform::ScreenBytes, [](std::uint8_t c) { return c != 0; }))
+            watch.litRetraces.push_back(platform::headless::retraceCount());
+        return;
+    }
+    watch.screens.emplace_back(memory, memory + platform::ScreenBytes);
+    watch.screens.back().insert(watch.screens.back().end(), dac, dac + 768);
+    if (watch.screens.size() == watch.frames) show::stopTimeline();
+}
+
+// startUp with or without the notice (a key other than Esc held from `keyFromNs` to
+// `keyUntilNs`), then the first `frames` screens of the show.
+Watch run(bool notice, std::size_t frames, bool gentle = false, std::uint64_t keyFromNs = UINT64_MAX,
+          std::uint64_t keyUntilNs = UINT64_MAX) {
+    Watch watch;
+    watch.frames = frames;
+    platform::headless::reset();
+    platform::headless::holdKeyNs(keyFromNs, keyUntilNs);
+    show::resetShow();
+    platform::headless::setRetraceObserver(onRetrace, &watch);
+    show::StartOptions options{VARTELIO_SOURCE_DIR "/vartelio.s3m", &NoSoundCard};
+    options.notice = notice;
+    options.gentle = gentle;
+    show::startUp(options);
+    watch.showing = true;
+    if (frames) show::runTimeline();
+    platform::headless::setRetraceObserver(nullptr, nullptr);
+    show::shutDown();
+    show::resetShow();
+    return watch;
+}
+
+// The first retrace at or after t.
+std::uint64_t retraceAt(std::uint64_t t) {
+    std::uint64_t k = 0;
+    while (platform::retraceStartNs(k) < t) ++k;
+    return k;
+}
+
+TEST(FlashNotice, GivesWayToANewKeyOrAfterEightSeconds) {
+    struct Case {
+        const char* what;
+        std::uint64_t keyFromNs;
+        std::uint64_t keyUntilNs;
+        std::uint64_t lastShown; // the notice's last retrace
+    };
+    const Case cases[] = {
+        {"no key", UINT64_MAX, UINT64_MAX, show::NoticeRetraces},
+        {"a key at one second", SecondNs, SecondNs + SecondNs / 5, retraceAt(SecondNs)},
+        // The key that started the program, still down, moves nothing on.
+        {"a key held from the start", 0, 9 * SecondNs, show::NoticeRetraces},
+        {"a key held from the start and let go", 0, SecondNs / 2, show::NoticeRetraces},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Watch watch = run(true, 0, false, c.keyFromNs, c.keyUntilNs);
+        ASSERT_FALSE(watch.litRetraces.empty());
+        EXPECT_EQ(watch.litRetraces.back(), c.lastShown);
+        EXPECT_EQ(watch.litRetraces.size(), watch.litRetraces.back()) << "shown at every retrace from the first";
+    }
+}
+
+TEST(FlashNotice, TheShowAfterItIsTheShowWithoutIt) {
+    for (const bool gentle : {false, true}) {
+        SCOPED_TRACE(gentle ? "gentle" : "default");
+        const Watch without = run(false, 600, gentle);
+        const Watch with = run(true, 600, gentle);
+        EXPECT_TRUE(without.litRetraces.empty());
+        ASSERT_EQ(with.screens.size(), without.screens.size());
+        for (std::size_t k = 0; k < with.screens.size(); ++k) ASSERT_EQ(with.screens[k], without.screens[k]) << "frame " << k;
+    }
+}
+
+[[noreturn]] void escDuringTheNotice() {
+    platform::headless::reset();
+    platform::headless::pressEscFromTimeNs(2 * SecondNs);
+    show::StartOptions options{VARTELIO_SOURCE_DIR "/vartelio.s3m", &NoSoundCard};
+    options.notice = true;
+    show::startUp(options);
+    std::fprintf(stderr, "the music started\n");
+    std::exit(1);
+}
+
+TEST(FlashNotice, EscLeavesBeforeTheMusicStarts) {
+    EXPECT_EXIT(escDuringTheNotice(), ::testing::ExitedWithCode(0), "");
+}
+
+} // namespace

@@ -1,0 +1,78 @@
+// Runs the show as vartelio-capture does (the same sound settings, so the same frames at the same
+// retraces) and watches every retrace: the frame observer says which scene and song time the
+// screen belongs to, the retrace observer hands the screen over.
+#include "tools/flashes/show_run.h"
+
+#include "platform/display.h"
+#include "platform/headless/controls.h"
+#include "show/show.h"
+#include "show/timeline.h"
+#include "sound/config.h"
+#include "sound/devices.h"
+#include "sound/errors.h"
+#include "sound/music.h"
+#include "sound/s3m_check.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace flashes {
+namespace {
+
+// A Sound Blaster 16 at 220h, IRQ 5, DMA 1, 44.1 kHz 16-bit stereo, as the capture plays.
+constexpr sound::SoundSettings Settings{sound::SoundBlaster, 5, 0x220, 5, 1, 44100,
+                                        sound::ModeStereo | sound::Mode16Bit};
+
+struct Watch {
+    Analysis* analysis = nullptr;
+    const ShowRun* run = nullptr;
+    int scene = 0;
+    sound::SongTime song{0, 0};
+};
+
+void onFrame(void* user, int scene, show::FramePhase phase, sound::SongTime now) {
+    if (phase != show::FramePhase::Polled) return;
+    Watch& watch = *static_cast<Watch*>(user);
+    watch.scene = scene;
+    watch.song = now;
+}
+
+void onRetrace(void* user, const std::uint8_t* videoMemory, const std::uint8_t* dac) {
+    Watch& watch = *static_cast<Watch*>(user);
+    const std::uint64_t now = platform::retraceStartNs(platform::headless::retraceCount());
+    addScreen(watch.analysis, videoMemory, dac, {now, watch.scene, watch.song});
+    if (watch.run->everyScreen) watch.run->everyScreen(watch.run->user, videoMemory, dac);
+    if (now >= watch.run->maxNs) show::stopTimeline();
+}
+
+} // namespace
+
+bool analyseShow(const ShowRun& run, Report& report, std::string& error) {
+    std::ifstream in(run.modulePath, std::ios::binary);
+    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    if (!std::filesystem::is_regular_file(run.modulePath) || (!in.good() && !in.eof())) {
+        error = run.modulePath + ": cannot be read";
+        return false;
+    }
+    // The kit would end the program on a module it refuses; say why here instead.
+    if (const std::uint16_t code = sound::checkS3m(bytes)) {
+        error = run.modulePath + ": not a module the show can play: " + std::string(sound::SoundErrorMessages[code]);
+        return false;
+    }
+    Watch watch{startAnalysis(), &run};
+    platform::headless::reset();
+    show::resetShow();
+    show::startUp({run.modulePath.c_str(), &Settings, onFrame, &watch, run.gentle});
+    platform::headless::setRetraceObserver(onRetrace, &watch);
+    show::runTimeline();
+    platform::headless::setRetraceObserver(nullptr, nullptr);
+    show::setFrameObserver(nullptr, nullptr);
+    show::shutDown();
+    show::resetShow();
+    report = finishAnalysis(watch.analysis);
+    return true;
+}
+
+} // namespace flashes

@@ -1,0 +1,25 @@
+// The flash analyser over the show itself: the real timeline in virtual time on the headless
+// platform, every retrace's screen handed to the analyser with its scene and song time.
+#pragma once
+
+#include "tools/flashes/analysis.h"
+
+#include <cstdint>
+#include <string>
+
+namespace flashes {
+
+struct ShowRun {
+    std::string modulePath = "vartelio.s3m";
+    bool gentle = false;
+    // A show whose song never reaches its end is cut here.
+    std::uint64_t maxNs = 3600ull * 1'000'000'000ull;
+    // Told of every screen as well, after the analyser.
+    void (*everyScreen)(void* user, const std::uint8_t* videoMemory, const std::uint8_t* dac) = nullptr;
+    void* user = nullptr;
+};
+
+// False, with the reason in `error`, when the module cannot be played.
+bool analyseShow(const ShowRun& run, Report& report, std::string& error);
+
+} // namespace flashes
