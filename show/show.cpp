@@ -18,11 +18,12 @@
 namespace show {
 
 void startUp(const StartOptions& options) {
+    // Before the setup dialog: a host may change it while the dialog runs (the page's choice).
+    setGentleFlashes(options.gentle);
     if (!options.settings) setup::ensureSoundConfig();
     gfx::seedRandom(platform::timeOfDaySeed());
     gfx::setGraphicsMode();
-    if (options.notice) showFlashNotice(options.gentle);
-    setGentleFlashes(options.gentle);
+    if (options.notice) showFlashNotice(gentleFlashes());
     // The 203 exit of a failed BackBuffer allocation closes the kit first.
     gfx::setHeapOverflowCleanup(sound::closeSoundKit);
     sound::startMusic({options.moduleName, options.settings, gfx::allocBackBuffer});

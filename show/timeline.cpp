@@ -306,6 +306,8 @@ void setFrameObserver(FrameObserver observer, void* user) {
 
 void setGentleFlashes(bool gentle) { flashes = {gentle}; }
 
+bool gentleFlashes() { return flashes.gentle; }
+
 void resetTimeline() {
     flashes = {};
     FrameCounter = 0;

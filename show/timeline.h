@@ -52,6 +52,7 @@ void setFrameObserver(FrameObserver observer, void* user);
 // The gentle show: every flash the scenes and the beat routines make is softened and thinned
 // (gfx/flashes.h); the pictures and the timing are those of the show. Off after a reset.
 void setGentleFlashes(bool gentle);
+bool gentleFlashes();
 
 // FrameCounter 0, no scene yet, no observer, no stop asked for, full flashes.
 void resetTimeline();

@@ -48,24 +48,26 @@ async function start() {
   if (font) Module.FS.writeFile('/platform/cp437-8x16.psf', new Uint8Array(font));
   // A module that is missing on the server is missing in the program's folder too.
   if (module) Module.FS.writeFile('/vartelio.s3m', new Uint8Array(module));
+  if (!deterministic()) flashNotice.show();
   if (hasSavedSetup() && !deterministic()) {
     page.state = 'waiting';
     Module._vartelio_start_screen();
     showLinks(['setup-again']);
     await gesture();
     showLinks([]);
+    flashNotice.hide();
   }
   Module.vartelioDevice.forgetKeys();
   Module.vartelioStorage.tracking = true;
   page.state = 'running';
-  Module.callMain([]);
+  Module.callMain(flashNotice.args());
 }
 
 function gesture() {
   return new Promise((resolve) => {
     const go = (e) => {
       if (e.type === 'keydown' && (e.altKey || e.ctrlKey || e.metaKey || e.key === 'F11')) return;
-      if (e.target && e.target.closest && e.target.closest('a, button')) return;
+      if (e.target && e.target.closest && e.target.closest('a, button, label, input')) return;
       window.removeEventListener('keydown', go);
       window.removeEventListener('pointerdown', go);
       resolve();

@@ -1,0 +1,34 @@
+// The flash notice on the page's start screen, and its gentle choice: checked by default where
+// the browser asks for reduced motion (or as `?gentle=1` / `?gentle=0` says). The program is
+// started with `--no-warning`, since the page has shown the notice, and `--gentle` when checked;
+// on a first visit the notice stays beside the setup dialog and a change there still counts.
+'use strict';
+
+const flashNotice = (() => {
+  const block = document.getElementById('flash-notice');
+  const box = document.getElementById('gentle');
+  const asked = new URLSearchParams(window.location.search).get('gentle');
+  box.checked = asked !== null ? asked === '1'
+    : Boolean(window.matchMedia && window.matchMedia('(prefers-reduced-motion: reduce)').matches);
+  box.addEventListener('change', () => {
+    if (Module._vartelio_gentle) Module._vartelio_gentle(box.checked ? 1 : 0);
+    box.blur(); // the keys go to the show again
+  });
+  // The screen makes room for the notice above it while it is shown.
+  const shown = (on) => {
+    block.hidden = !on;
+    document.body.classList.toggle('flash-notice-on', on);
+  };
+  // The show's first picture ends the notice: graphics mode has the 320-pixel-wide canvas.
+  const pageDraw = Module.onDraw;
+  Module.onDraw = () => {
+    if (pageDraw) pageDraw();
+    if (!block.hidden && Module.canvas.width === 320) shown(false);
+  };
+  return {
+    show: () => shown(true),
+    hide: () => shown(false),
+    gentle: () => box.checked,
+    args: () => ['--no-warning', ...(box.checked ? ['--gentle'] : [])],
+  };
+})();
