@@ -300,6 +300,7 @@ TEST(CaptureArguments, EachWrongCommandLineIsOneLineNamingWhatIsWrong) {
         {{"--", "-odd.s3m"}, ""},
         {{"-q", "--", "--help"}, ""},
         {{"-a", "-s", "2", "-r", "native", "--max-seconds=2.5", "--replace", "-o", "out", "x.s3m"}, ""},
+        {{"--gentle=no"}, "--gentle takes no value"},
     };
     for (const Case& c : cases) {
         const capture::ParsedArguments parsed = capture::parseArguments(c.arguments);
@@ -319,7 +320,8 @@ TEST(CaptureArguments, EachWrongCommandLineIsOneLineNamingWhatIsWrong) {
     const capture::Options all =
         capture::parseArguments({"-a", "-s", "2", "-r", "native", "--max-seconds=2.5", "--replace", "-o", "out", "x.s3m"})
             .options;
-    EXPECT_TRUE(all.aspect && all.replace);
+    EXPECT_TRUE(all.aspect && all.replace && !all.gentle);
+    EXPECT_TRUE(capture::parseArguments({"--gentle"}).options.gentle);
     EXPECT_EQ(all.scale, 2);
     EXPECT_EQ(all.maxNs, 2'500'000'000u);
     EXPECT_EQ(all.outputDir, "out");
