@@ -222,13 +222,12 @@ TEST_F(Faults, BrokenOrOddFilesEndWithTheirLineAndNeverACrash) {
     const Bytes device7 = {0x07, 0x00, 0x01, 0x00, 0x20, 0x02, 0x05, 0x00, 0x01, 0x00, 0x44, 0xAC, 0x0A, 0x00};
     const Bytes otherFormat = {'R', 'I', 'F', 'F', 0x24, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
     const FileCase cases[] = {
-        // A configuration that cannot be read counts as missing: the setup runs, its input (not a
-        // terminal, and empty) ends at once, which is Esc, and the start then finds no file it can
-        // open. Only a regular file is read: a FIFO would block the open for ever.
+        // A configuration that is no file cannot be read, nor could a save replace it: the
+        // start-up's check says so before the setup asks anything. Only a regular file is read: a
+        // FIFO would block the open for ever.
         {"config is a folder", {FileSpec::Folder, {}}, {FileSpec::Bytes_, {}}, true,
-         "Configuration NOT saved\nMIDAS Error: Unable to open file\n"},
-        {"config is a FIFO", {FileSpec::Fifo, {}}, {FileSpec::Bytes_, {}}, true,
-         "Configuration NOT saved\nMIDAS Error: Unable to open file\n"},
+         "MIDAS Error: Unable to open file\n"},
+        {"config is a FIFO", {FileSpec::Fifo, {}}, {FileSpec::Bytes_, {}}, true, "MIDAS Error: Unable to open file\n"},
         {"config is empty", {FileSpec::Bytes_, {}}, {FileSpec::Bytes_, {}}, true,
          "MIDAS Error: Unexpected end of file\n"},
         {"config of 13 bytes", {FileSpec::Bytes_, Bytes(SoundBlaster16.begin(), SoundBlaster16.end() - 1)},
