@@ -346,6 +346,14 @@ TEST_F(SetupInFolder, WhatNoSaveCouldReplaceIsSaidBeforeTheQuestions) {
         {"a device", [] { std::filesystem::create_symlink("/dev/null", "MIDAS.CFG"); }, "Unable to open file"},
         {"the current folder removed", [] { std::filesystem::remove(std::filesystem::current_path()); },
          "Invalid path"},
+        {"a file that may be neither read nor written",
+         [] {
+             std::ofstream("MIDAS.CFG") << "old";
+             std::filesystem::permissions("MIDAS.CFG", std::filesystem::perms::none);
+             std::filesystem::permissions(".", std::filesystem::perms::all);
+             if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) std::abort(); // root may write anything
+         },
+         "Access denied"},
     };
     int index = 0;
     for (const Case& c : cases) {
