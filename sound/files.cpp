@@ -154,13 +154,19 @@ std::uint16_t placeFor(const std::string& name, mode_t& mode) {
     return ErrorNone;
 }
 
-// Names for a private file beside `name`: hidden, and told apart by the process and a count.
-bool privateNameFor(const std::string& name, char (&out)[PATH_MAX]) {
-    static unsigned count = 0;
+// A name for a private file beside `name`: hidden, told apart by the process and the attempt.
+bool privateNameFor(const std::string& name, int attempt, char (&out)[PATH_MAX]) {
     const std::string folder = folderOf(name);
-    const int n = std::snprintf(out, sizeof out, "%s%s.%s-%ld-%u", folder == "." ? "" : folder.c_str(),
-                                folder == "." || folder == "/" ? "" : "/", baseOf(name).c_str(), long(getpid()), ++count);
+    const int n = std::snprintf(out, sizeof out, "%s%s.%s-%ld-%d", folder == "." ? "" : folder.c_str(),
+                                folder == "." || folder == "/" ? "" : "/", baseOf(name).c_str(), long(getpid()), attempt);
     return n > 0 && std::size_t(n) < sizeof out;
+}
+
+// What may take the place of `name` (above), said for the start-up's check and the save alike.
+std::uint16_t checkPlace(const std::string& name, mode_t& mode) {
+    if (folderGone(folderOf(name))) return ErrorInvalidPath;
+    const std::uint16_t code = placeFor(name, mode);
+    return code == ErrorFileNotFound ? ErrorUnableToWrite : code;
 }
 
 // A new, empty file with no name in the folder of `name`, or where the folder's file system has
@@ -170,7 +176,7 @@ int newPrivateFile(const std::string& name, SoundFile& state) {
     const int unnamed = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (unnamed >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return unnamed;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        if (!privateNameFor(name, state.privateName)) {
+        if (!privateNameFor(name, attempt, state.privateName)) {
             errno = ENAMETOOLONG;
             return -1;
         }
@@ -235,7 +241,7 @@ int namePrivately(SoundFile* file) {
     char self[64];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", file->descriptor);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        if (!privateNameFor(file->publishAs, file->privateName)) {
+        if (!privateNameFor(file->publishAs, attempt, file->privateName)) {
             errno = ENAMETOOLONG;
             break;
         }
@@ -318,19 +324,15 @@ std::uint16_t openFileForReading(const char* name, SoundFile*& file) {
 }
 
 std::uint16_t checkPlaceForWriting(const char* name) {
-    const std::string found = findFileName(name);
-    if (folderGone(folderOf(found))) return ErrorInvalidPath;
     mode_t mode = 0;
-    const std::uint16_t code = placeFor(found, mode);
-    return code == ErrorFileNotFound ? ErrorUnableToWrite : code;
+    return checkPlace(findFileName(name), mode);
 }
 
 std::uint16_t openFileForWriting(const char* name, SoundFile*& file) {
     const std::string found = findFileName(name);
     if (found.size() >= sizeof SoundFile::publishAs) return ErrorInvalidPath;
-    if (const std::uint16_t code = checkPlaceForWriting(name)) return code == ErrorUnableToOpen ? ErrorUnableToWrite : code;
     mode_t mode = 0;
-    placeFor(found, mode);
+    if (const std::uint16_t code = checkPlace(found, mode)) return code == ErrorUnableToOpen ? ErrorUnableToWrite : code;
     file = newFileState(-1, true);
     if (!file) return ErrorOutOfMemory;
     const int descriptor = newPrivateFile(found, *file);
