@@ -27,12 +27,6 @@ var VartelioStorage = {
     }
   },
 
-  forget: function (path) {
-    const name = String(path).replace(/^\//, '');
-    const store = VartelioStorage.store();
-    if (store && !name.includes('/')) store.removeItem(VartelioStorage.prefix + name);
-  },
-
   persist: function (path) {
     const name = path.replace(/^\//, '');
     if (name.includes('/')) return;
@@ -43,9 +37,7 @@ var VartelioStorage = {
   },
 
   // Once the program runs, a file it closes after writing in its folder is kept, and one it
-  // removes is forgotten; what the page itself put there (the module) is not. A file renamed
-  // there (a save is written under a private name, then renamed over its own) is kept under its
-  // new name only.
+  // removes is forgotten; what the page itself put there (the module) is not.
   tracking: false,
 
   watchFiles: function () {
@@ -57,19 +49,23 @@ var VartelioStorage = {
       if (VartelioStorage.tracking && written && path && !path.startsWith('/platform/')) VartelioStorage.persist(path);
       return result;
     };
-    const rename = FS.rename;
-    FS.rename = function (from, to) {
-      const result = rename.apply(this, arguments);
-      if (VartelioStorage.tracking) {
-        VartelioStorage.forget(from);
-        VartelioStorage.persist(String(to));
-      }
-      return result;
-    };
     const unlink = FS.unlink;
     FS.unlink = function (path) {
       const result = unlink.apply(this, arguments);
-      if (VartelioStorage.tracking) VartelioStorage.forget(path);
+      const name = String(path).replace(/^\//, '');
+      const store = VartelioStorage.store();
+      if (VartelioStorage.tracking && store && !name.includes('/')) store.removeItem(VartelioStorage.prefix + name);
+      return result;
+    };
+    // A save is written under a private name and renamed over its own: the file is kept under
+    // its new name only.
+    const rename = FS.rename;
+    FS.rename = function (from, to) {
+      const result = rename.apply(this, arguments);
+      const name = String(from).replace(/^\//, '');
+      const store = VartelioStorage.store();
+      if (VartelioStorage.tracking && store && !name.includes('/')) store.removeItem(VartelioStorage.prefix + name);
+      if (VartelioStorage.tracking) VartelioStorage.persist(String(to));
       return result;
     };
   },
