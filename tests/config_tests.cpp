@@ -203,6 +203,19 @@ TEST_F(ConfigTest, ASaveReplacesWhatHoldsTheNameWholeAndWritesThroughNothing) {
     }
 }
 
+// A folder made under the name while the save is written is not replaced: the save fails on
+// "Unable to write file" and leaves the folder and nothing of its own.
+TEST_F(ConfigTest, AFolderThatTakesTheNameDuringTheSaveStays) {
+    sound::SoundFile* file = nullptr;
+    ASSERT_EQ(sound::openFileForWriting("MIDAS.CFG", file), sound::ErrorNone);
+    ASSERT_EQ(sound::writeFile(file, Example.data(), std::uint32_t(Example.size())), sound::ErrorNone);
+    fs::create_directory("MIDAS.CFG");
+    testfiles::writeBytes("MIDAS.CFG/inside", {1});
+    EXPECT_EQ(sound::closeFile(file), sound::ErrorUnableToWrite);
+    EXPECT_TRUE(fs::is_directory("MIDAS.CFG"));
+    EXPECT_EQ(entriesHere(), std::set<std::string>{"MIDAS.CFG"});
+}
+
 // Two setups in one folder, each with its dialog open: both saves succeed, in either order of
 // their closes, and the file left is the whole answer of the one that closed last.
 TEST_F(ConfigTest, TwoSavesThatMeetBothSucceedAndTheLastStays) {
