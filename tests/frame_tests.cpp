@@ -86,8 +86,9 @@ TEST(RetraceClock, StaysExactForDaysOfRetraces) {
 }
 
 // The retrace a real-clock wait sleeps to: strictly after the moment asked, at the start of the
-// show and long after the 12 minutes where the plain estimate leaves 64 bits. Worked out at
-// compile time, where an estimate that wrapped would need millions of steps and not build.
+// show and long after the 12 minutes where the plain estimate leaves 64 bits. The 100 days are
+// also worked out at compile time, where an estimate that wrapped would count up for hundreds of
+// millions of steps and not build.
 TEST(RetraceClock, WaitTakesTheFirstRetraceStrictlyAfterNow) {
     using platform::firstRetraceAfter;
     using platform::retraceStartNs;
@@ -100,7 +101,6 @@ TEST(RetraceClock, WaitTakesTheFirstRetraceStrictlyAfterNow) {
         {retraceStartNs(54'000), 54'001},           // 12 min 50 s
         {retraceStartNs(605'000'000) - 1, 605'000'000}, // 100 days
     };
-    static_assert(firstRetraceAfter(Cases[4].sinceNs) == Cases[4].retrace);
     static_assert(firstRetraceAfter(Cases[5].sinceNs) == Cases[5].retrace);
     for (const Case c : Cases) EXPECT_EQ(firstRetraceAfter(c.sinceNs), c.retrace) << c.sinceNs;
 }
