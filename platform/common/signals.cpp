@@ -25,6 +25,7 @@ struct SignalState {
 };
 SignalState shared;
 static_assert(std::atomic<SignalCleanup>::is_always_lock_free);
+
 // How long the orderly shutdown may take before the alarm ends the program.
 constexpr unsigned ForcedEndSeconds = 5;
 

@@ -3,10 +3,9 @@
 // code page 437 code, DEL and BS Backspace, CR and LF Enter, and the byte 03h (Ctrl+C) KeyInterrupt.
 #pragma once
 
-#include <cstdint>
-
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 namespace platform {
 

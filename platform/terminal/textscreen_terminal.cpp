@@ -36,8 +36,7 @@ constexpr int CrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRA
 constexpr int EndSignals[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1,   SIGUSR2, SIGALRM, SIGXCPU,
                               SIGXFSZ, SIGVTALRM, SIGPROF, SIGPWR,  SIGSTKFLT, SIGIO,   SIGPIPE};
 constexpr int MostHandled = int(std::size(CrashSignals) + std::size(EndSignals)) + 64;
-// The signals handled while the screen is open, the handlers found when it opened (put back when
-// it closes, and before a re-raise), and which of them were replaced.
+
 // The terminal text screen, from openTextScreen to closeTextScreen. It sits at file scope because
 // the signal handlers below must reach it; the fields they touch are marked "handlers", and those
 // they write are sig_atomic_t. Everything else belongs to the main loop alone.
