@@ -17,17 +17,24 @@
 
 namespace show {
 
-void startUp(const StartOptions& options) {
+bool startUp(const StartOptions& options) {
     // Before the setup dialog: a host may change it while the dialog runs (the page's choice).
     setGentleFlashes(options.gentle);
     if (!options.settings) setup::ensureSoundConfig();
     gfx::seedRandom(platform::timeOfDaySeed());
-    gfx::setGraphicsMode();
-    if (options.notice) showFlashNotice(gentleFlashes());
+    if (!gfx::setGraphicsMode()) return false;
+    if (options.notice) {
+        // Esc or a signal on the notice ends the program as in the show; nothing else has started.
+        if (const int code = showFlashNotice(gentleFlashes()); code >= 0) {
+            gfx::setTextMode();
+            std::exit(code);
+        }
+    }
     // The 203 exit of a failed BackBuffer allocation closes the kit first.
     gfx::setHeapOverflowCleanup(sound::closeSoundKit);
     sound::startMusic({options.moduleName, options.settings, gfx::allocBackBuffer});
     if (options.observer) setFrameObserver(options.observer, options.observerUser);
+    return true;
 }
 
 void shutDown() {
@@ -52,7 +59,7 @@ void endFrame() {
 
 void mainSequence(const StartOptions& options) {
     platform::installSignalHandlers();
-    startUp(options);
+    if (!startUp(options)) std::exit(platform::ExitNoScreen);
     runTimeline();
     shutDown();
     std::exit(platform::ExitShowEnded);

@@ -181,13 +181,17 @@ int scene = 0;
 // test sees them too.
 std::array<sound::SongTime, 256> carried{};
 std::size_t carriedCount = 0;
-// Who is told about each frame after its poll.
-FrameObserver frameObserver = nullptr;
-void* frameObserverUser = nullptr;
-// The frame loop returns after the frame in progress.
-bool stopAsked = false;
-// How this run flashes: full, or gentle with what its thinning remembers.
-gfx::Flashes flashes;
+// What the run is told from outside the scene table; the main loop's only.
+struct Timeline {
+    // Who is told about each frame after its poll.
+    FrameObserver frameObserver = nullptr;
+    void* frameObserverUser = nullptr;
+    // The frame loop returns after the frame in progress.
+    bool stopAsked = false;
+    // How this run flashes: full, or gentle with what its thinning remembers.
+    gfx::Flashes flashes;
+};
+Timeline timeline;
 
 void runStep(const Step& step, sound::SongTime now) {
     switch (step.op) {
@@ -195,11 +199,11 @@ void runStep(const Step& step, sound::SongTime now) {
     case Op::Draw: gfx::drawImage(step.image, step.x, step.y, 0); break;
     case Op::LoadPalette: gfx::drawImage(step.image, 0, 0, 1); break;
     case Op::Beat: step.beat(now); break;
-    case Op::FlashBeat: step.flashBeat(now, flashes); break;
+    case Op::FlashBeat: step.flashBeat(now, timeline.flashes); break;
     case Op::FadeDown: gfx::fadeDownStep(step.amount); break;
-    case Op::FlashWhite: gfx::flash(flashes); break;
+    case Op::FlashWhite: gfx::flash(timeline.flashes); break;
     case Op::WaitRetrace: gfx::waitRetrace(); break;
-    case Op::BlackOut: gfx::blackOut(flashes); break;
+    case Op::BlackOut: gfx::blackOut(timeline.flashes); break;
     case Op::White32: gfx::writeDacEntry(32, 63, 63, 63); break;
     case Op::CaptureTarget: gfx::captureTargetPalette(); break;
     case Op::ResetFrameCounter: FrameCounter = 0; break;
@@ -257,11 +261,11 @@ void runScene(const Scene& current) {
         sound::pollMusicClock();
         const sound::SongTime now = sound::MusicClock;
         if (current.cadence.afterPoll) cadenceStep(current.cadence);
-        if (frameObserver) frameObserver(frameObserverUser, scene, FramePhase::Polled, now);
+        if (timeline.frameObserver) timeline.frameObserver(timeline.frameObserverUser, scene, FramePhase::Polled, now);
         runSteps(current.body, now);
         endFrame();
-        if (frameObserver) frameObserver(frameObserverUser, scene, FramePhase::Presented, now);
-        if (stopAsked || endHeard(current.end, now)) return;
+        if (timeline.frameObserver) timeline.frameObserver(timeline.frameObserverUser, scene, FramePhase::Presented, now);
+        if (timeline.stopAsked || endHeard(current.end, now)) return;
     }
 }
 
@@ -290,32 +294,29 @@ void runSceneBody(int number, sound::SongTime now) {
 
 void runTimeline() {
     for (const Scene& each : Scenes) {
-        if (stopAsked) return;
+        if (timeline.stopAsked) return;
         runScene(each);
     }
 }
 
-void stopTimeline() { stopAsked = true; }
+void stopTimeline() { timeline.stopAsked = true; }
 
 int currentScene() { return scene; }
 
 void setFrameObserver(FrameObserver observer, void* user) {
-    frameObserver = observer;
-    frameObserverUser = user;
+    timeline.frameObserver = observer;
+    timeline.frameObserverUser = user;
 }
 
-void setGentleFlashes(bool gentle) { flashes = {gentle}; }
+void setGentleFlashes(bool gentle) { timeline.flashes = {gentle}; }
 
-bool gentleFlashes() { return flashes.gentle; }
+bool gentleFlashes() { return timeline.flashes.gentle; }
 
 void resetTimeline() {
-    flashes = {};
+    timeline = {};
     FrameCounter = 0;
     scene = 0;
     carriedCount = 0;
-    frameObserver = nullptr;
-    frameObserverUser = nullptr;
-    stopAsked = false;
 }
 
 } // namespace show

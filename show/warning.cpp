@@ -1,6 +1,6 @@
 // The flash notice, drawn straight into video memory in a small built-in capital font, amber
 // heading and grey lines on black like the show's title cards. Nothing of the show is started
-// yet (no music, no BackBuffer), so an exit from here only has the screen to give back.
+// yet (no music, no BackBuffer), so a leave from here only has the screen to give back.
 #include "show/warning.h"
 
 #include "gfx/frame.h"
@@ -11,7 +11,6 @@
 #include "platform/signals.h"
 
 #include <array>
-#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -136,14 +135,9 @@ void drawNotice(const Line (&lines)[N]) {
     }
 }
 
-[[noreturn]] void leave(int code) {
-    gfx::setTextMode();
-    std::exit(code);
-}
-
 } // namespace
 
-void showFlashNotice(bool gentle) {
+int showFlashNotice(bool gentle) {
     gfx::writeDacEntry(Black, 0, 0, 0);
     gfx::writeDacEntry(Amber, 63, 46, 12);
     gfx::writeDacEntry(Grey, 48, 48, 48);
@@ -156,8 +150,8 @@ void showFlashNotice(bool gentle) {
     bool allUp = false;
     for (std::uint64_t shown = 0; shown < NoticeRetraces; ++shown) {
         gfx::waitRetrace();
-        if (platform::escDown()) leave(platform::ExitShowEnded);
-        if (const int signal = platform::pendingSignal()) leave(platform::exitCodeForSignal(signal));
+        if (platform::escDown()) return platform::ExitShowEnded;
+        if (const int signal = platform::pendingSignal()) return platform::exitCodeForSignal(signal);
         const bool down = platform::anyKeyDown();
         if (down && allUp) break;
         allUp = allUp || !down;
@@ -169,6 +163,7 @@ void showFlashNotice(bool gentle) {
     for (const Ink ink : {Black, Amber, Grey, Dim})
         gfx::writeDacEntry(ink, bios[ink * 3], bios[ink * 3 + 1], bios[ink * 3 + 2]);
     gfx::waitRetrace();
+    return -1;
 }
 
 } // namespace show

@@ -10,8 +10,9 @@ namespace show {
 inline constexpr std::uint64_t NoticeRetraces = 561;
 
 // Shows the notice (in its gentle form when the show is gentle) until a key is pressed after
-// none was down, or NoticeRetraces retraces have passed; then the screen is black again. Esc,
-// SIGINT and SIGTERM end the program from here, with text mode back, as they do in the show.
-void showFlashNotice(bool gentle);
+// none was down, or NoticeRetraces retraces have passed; then the screen is black again and the
+// answer is -1. Esc, SIGINT and SIGTERM end it at once and answer the exit code the show would
+// end with (0, 130, 143), the screen left as it is.
+int showFlashNotice(bool gentle);
 
 } // namespace show

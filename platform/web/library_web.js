@@ -255,6 +255,19 @@ mergeInto(LibraryManager.library, {
     return down ? 1 : 0;
   },
 
+  // Any key held on the page (for the notice the program can show before the show): kept by
+  // listeners of its own, which take no event from the page's.
+  web_any_key_down__deps: ['$Web'],
+  web_any_key_down: function () {
+    if (!Web.keysDown) {
+      Web.keysDown = new Set();
+      window.addEventListener('keydown', (e) => Web.keysDown.add(e.code));
+      window.addEventListener('keyup', (e) => Web.keysDown.delete(e.code));
+      window.addEventListener('blur', () => Web.keysDown.clear());
+    }
+    return Web.keysDown.size > 0 ? 1 : 0;
+  },
+
   web_present__deps: ['$Web'],
   web_present: function (pointer, width, height, column, row, colour) {
     Web.present(pointer, width, height, column, row, colour);

@@ -26,6 +26,8 @@ void web_hold(double retrace);
 int web_next_key();
 // Esc went down since the last call, or is down now.
 int web_esc_down();
+// Some key is down now.
+int web_any_key_down();
 
 // A finished picture for the canvas: width x height RGBA pixels. The cursor (a text screen only)
 // is drawn by the page, blinking, in `cursorColour` (0xRRGGBB); a column of -1 hides it.
