@@ -9,7 +9,7 @@
 #include "platform/signals.h"
 #include "platform/time_of_day.h"
 #include "setup/setup.h"
-#include "show/warning.h"
+#include "show/flash_notice.h"
 #include "sound/kit.h"
 #include "sound/music.h"
 

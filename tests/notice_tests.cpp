@@ -4,7 +4,7 @@
 #include "platform/headless/controls.h"
 #include "show/show.h"
 #include "show/timeline.h"
-#include "show/warning.h"
+#include "show/flash_notice.h"
 #include "sound/config.h"
 #include "sound/devices.h"
 

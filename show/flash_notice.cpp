@@ -1,7 +1,7 @@
 // The flash notice, drawn straight into video memory in a small built-in capital font, amber
 // heading and grey lines on black like the show's title cards. Nothing of the show is started
 // yet (no music, no BackBuffer), so a leave from here only has the screen to give back.
-#include "show/warning.h"
+#include "show/flash_notice.h"
 
 #include "gfx/frame.h"
 #include "gfx/palette.h"
