@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -97,12 +98,11 @@ TEST(FlashAnalysis, ASlowFadeUpAndDownIsOneFlash) {
 
 // Every screen of a run: a hash of what it shows in video memory, for the pictures.
 void hashScreen(void* user, const std::uint8_t* videoMemory, const std::uint8_t*) {
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-    for (int i = 0; i < platform::ScreenBytes; ++i) hash = (hash ^ videoMemory[i]) * 0x100000001b3ull;
-    static_cast<std::vector<std::uint64_t>*>(user)->push_back(hash);
+    const std::string_view pixels(reinterpret_cast<const char*>(videoMemory), platform::ScreenBytes);
+    static_cast<std::vector<std::size_t>*>(user)->push_back(std::hash<std::string_view>{}(pixels));
 }
 
-flashes::Report analyseShow(bool gentle, std::vector<std::uint64_t>* pictures = nullptr) {
+flashes::Report analyseShow(bool gentle, std::vector<std::size_t>* pictures = nullptr) {
     flashes::ShowRun run;
     run.modulePath = VARTELIO_SOURCE_DIR "/vartelio.s3m";
     run.gentle = gentle;
@@ -138,7 +138,7 @@ TEST(ShowFlashes, TheDefaultShowGoesOverThreeAtTheStrobeIntoSceneTenAndTheBreakO
 }
 
 TEST(ShowFlashes, TheGentleShowStaysWithinThreeWithThePicturesOfTheDefaultOneAtTheSameRetraces) {
-    std::vector<std::uint64_t> gentlePictures, defaultPictures;
+    std::vector<std::size_t> gentlePictures, defaultPictures;
     const flashes::Report report = analyseShow(true, &gentlePictures);
     EXPECT_TRUE(report.over.empty()) << flashes::describe(report);
     EXPECT_LE(report.mostFlashes, 3);

@@ -30,11 +30,20 @@ constexpr std::size_t MostChanges = 128;
 // Changes of luminance from one screen to the next are measured in hundredths.
 constexpr std::size_t SwingSteps = 100;
 
-// sRGB component (0 to 1) to linear light, as WCAG 2.x gives it.
-double linear(std::uint8_t level) {
-    const double c = double(level & 63) / 63.0;
-    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+// A 6-bit DAC level as an sRGB component (0 to 1) in linear light, as WCAG 2.x gives it.
+const std::array<double, 64>& linearLevels() {
+    static const std::array<double, 64> levels = [] {
+        std::array<double, 64> out{};
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            const double c = double(i) / 63.0;
+            out[i] = c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        }
+        return out;
+    }();
+    return levels;
 }
+
+double linear(std::uint8_t level) { return linearLevels()[level & 63]; }
 
 enum class Turn : std::uint8_t { None, Rise, Fall };
 
@@ -193,9 +202,10 @@ void addScreen(Analysis* a, const std::uint8_t* videoMemory, const std::uint8_t*
             for (int i = 0; i < 256; ++i) before[i] = float(relativeLuminance(a->dac[i * 3], a->dac[i * 3 + 1], a->dac[i * 3 + 2]));
         const auto darkEnough = [](float darker, bool, bool) { return darker < DarkerBelow; };
         const auto redAtOneEnd = [](float, bool lowEnd, bool highEnd) { return lowEnd || highEnd; };
+        const std::uint8_t* shownBefore = a->memory.data();
         for (int p = 0; p < Pixels; ++p) {
             const std::uint8_t index = videoMemory[p];
-            if (!first && index == a->memory[std::size_t(p)] && !entryChanged[index]) {
+            if (!first && index == shownBefore[p] && !entryChanged[index]) {
                 ++swings[0];
                 continue;
             }
@@ -206,7 +216,7 @@ void addScreen(Analysis* a, const std::uint8_t* videoMemory, const std::uint8_t*
                 a->redTrend[std::size_t(p)] = {v, v, 0, s, s};
                 continue;
             }
-            const float swing = std::fabs(a->luminance[index] - before[a->memory[std::size_t(p)]]);
+            const float swing = std::fabs(a->luminance[index] - before[shownBefore[p]]);
             ++swings[std::min<std::size_t>(SwingSteps, std::size_t(swing * SwingSteps))];
             if (follow(a->general[std::size_t(p)], a->luminance[index], a->saturated[index], LuminanceStep, false,
                        darkEnough) != Turn::None)
