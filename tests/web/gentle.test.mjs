@@ -38,7 +38,7 @@ function countFlashes() {
     let atLeast = 0, changes = 0;
     for (let c = 128; c > 0; c--) { atLeast += k.with[c]; if (atLeast >= Pixels / 4) { changes = c; break; } }
     const flashes = changes / 2;
-    if (!second.length) return;
+    if (!second.length) { k.open = false; return; }
     if (flashes > k.most) { k.most = flashes; k.mostAt = second[0][0]; }
     const over = flashes > 3, last = k.over[k.over.length - 1];
     if (over && !k.open && !(last && second[0][0] <= last.to)) k.over.push({ from: second[0][0], to: second[0][0], flashes });

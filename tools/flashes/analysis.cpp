@@ -150,8 +150,11 @@ Analysis* startAnalysis() { return new Analysis; }
 namespace {
 
 void judge(Kind& kind, const std::deque<Changes>& second, bool red) {
+    if (second.empty()) {
+        kind.open = false;
+        return;
+    }
     const double flashes = kind.counts.overQuarter() / 2.0;
-    if (second.empty()) return;
     if (flashes > kind.most) {
         kind.most = flashes;
         kind.mostAt = second.front().at;
