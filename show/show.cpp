@@ -32,11 +32,9 @@ void shutDown() {
     gfx::setTextMode();
 }
 
-bool escPressed() { return platform::escDown(); }
-
 void endFrame() {
     gfx::presentFrame();
-    if (escPressed()) {
+    if (platform::escDown()) {
         shutDown();
         std::exit(platform::ExitShowEnded);
     }
@@ -57,7 +55,6 @@ void mainSequence() {
 void resetShow() {
     resetTimeline();
     gfx::resetPalette();
-    sound::resetMusic();
 }
 
 } // namespace show

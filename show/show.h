@@ -24,14 +24,11 @@ struct StartOptions {
 void startUp(const StartOptions& options = {});
 void shutDown();
 
-// Is Esc down at this moment? Asked once per frame, after the present.
-bool escPressed();
-
 // The last two steps of every frame: the present, then Esc (or SIGINT/SIGTERM), which ends the
 // program at once through shutDown.
 void endFrame();
 
-// Module set-up, startUp, runTimeline, shutDown, exit code 0.
+// The signal handlers, startUp, runTimeline, shutDown, exit code 0.
 [[noreturn]] void mainSequence();
 
 // Every module-level state of the show, its graphics and its music back to its start (tests and

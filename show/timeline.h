@@ -9,9 +9,6 @@
 
 namespace show {
 
-// Frames since the last fade step of the current scene's fade cadence.
-extern std::uint8_t FrameCounter;
-
 inline constexpr int SceneCount = 18;
 
 // Runs scenes 1 to 18; returns after the frame that meets scene 18's end condition, or after the

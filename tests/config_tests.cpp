@@ -25,8 +25,7 @@ const std::vector<std::uint8_t> Example = {0x03, 0x00, 0x05, 0x00, 0x20, 0x02, 0
 using ConfigTest = SoundTest;
 
 TEST_F(ConfigTest, SavesTheExampleBytesAndLoadsThemUnderTheOtherSpelling) {
-    SoundConfig = {3, 5, 0x220, 5, 1, 44100, 10};
-    sound::saveSoundConfig("MIDAS.CFG");
+    sound::saveSoundConfig("MIDAS.CFG", {3, 5, 0x220, 5, 1, 44100, 10});
     EXPECT_EQ(testfiles::readBytes("MIDAS.CFG"), Example);
 
     sound::setSoundDefaults();
@@ -40,9 +39,7 @@ TEST_F(ConfigTest, SavesTheExampleBytesAndLoadsThemUnderTheOtherSpelling) {
     EXPECT_EQ(SoundConfig.outputMode, 10);
 }
 
-TEST_F(ConfigTest, DefaultsAndTheZeroedStart) {
-    EXPECT_EQ(SoundConfig.deviceNumber, 0);
-    EXPECT_EQ(SoundConfig.mixingRate, 0);
+TEST_F(ConfigTest, Defaults) {
     sound::setSoundDefaults();
     EXPECT_EQ(SoundConfig.deviceNumber, -1);
     EXPECT_EQ(SoundConfig.cardType, -1);
@@ -51,10 +48,6 @@ TEST_F(ConfigTest, DefaultsAndTheZeroedStart) {
     EXPECT_EQ(SoundConfig.dma, 0xFFFF);
     EXPECT_EQ(SoundConfig.mixingRate, 44100);
     EXPECT_EQ(SoundConfig.outputMode, 0);
-    EXPECT_FALSE(sound::SoundKitSettings.avoidEms);
-    EXPECT_TRUE(sound::SoundKitSettings.useVirtualDma);
-    EXPECT_EQ(sound::SoundKitSettings.presetChannels, 0);
-    EXPECT_EQ(sound::SoundKitSettings.amplification, -1);
 }
 
 TEST_F(ConfigTest, NamesAreFoundWhateverTheirCase) {
@@ -67,8 +60,9 @@ TEST_F(ConfigTest, NamesAreFoundWhateverTheirCase) {
     EXPECT_EQ(SoundConfig.mixingRate, 44100);
 
     // The save goes into the file that is there, not into a second one.
-    SoundConfig.mixingRate = 22050;
-    sound::saveSoundConfig("MIDAS.CFG");
+    sound::SoundSettings changed = SoundConfig;
+    changed.mixingRate = 22050;
+    sound::saveSoundConfig("MIDAS.CFG", changed);
     EXPECT_EQ(testfiles::readBytes("Midas.Cfg")[10], 0x22);
     int files = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(".")) ++files;
@@ -104,16 +98,16 @@ TEST_F(ConfigTest, OfSeveralSpellingsTheTestTheLoadAndTheSaveTakeTheSameOne) {
         sound::setSoundDefaults();
         sound::loadSoundConfig("midas.cfg");
         EXPECT_EQ(SoundConfig.deviceNumber, takenDevice);
-        SoundConfig.deviceNumber = 9;
-        sound::saveSoundConfig("MIDAS.CFG");
+        sound::SoundSettings changed = SoundConfig;
+        changed.deviceNumber = 9;
+        sound::saveSoundConfig("MIDAS.CFG", changed);
         for (std::size_t i = 0; i < c.spellings.size(); ++i)
             EXPECT_EQ(testfiles::readBytes(c.spellings[i])[0], std::string(c.spellings[i]) == c.taken ? 9 : i) << c.spellings[i];
     }
 }
 
 TEST_F(ConfigTest, ANewFileIsCreatedUnderTheNameGiven) {
-    SoundConfig = {4, 1, 0, 0, 0, 0, 0};
-    sound::saveSoundConfig("MIDAS.CFG");
+    sound::saveSoundConfig("MIDAS.CFG", {4, 1, 0, 0, 0, 0, 0});
     EXPECT_TRUE(fs::is_regular_file("MIDAS.CFG"));
     EXPECT_EQ(testfiles::readBytes("MIDAS.CFG"), testfiles::configBytes(4, 1, 0, 0, 0, 0, 0));
 }
@@ -126,8 +120,9 @@ TEST_F(ConfigTest, OnlyTheFirst14BytesAreReadAndASaveKeepsTheTail) {
     sound::loadSoundConfig("midas.cfg");
     EXPECT_EQ(SoundConfig.outputMode, 10);
 
-    SoundConfig.deviceNumber = 1;
-    sound::saveSoundConfig("MIDAS.CFG");
+    sound::SoundSettings changed = SoundConfig;
+    changed.deviceNumber = 1;
+    sound::saveSoundConfig("MIDAS.CFG", changed);
     std::vector<std::uint8_t> expected = longer;
     expected[0] = 1;
     EXPECT_EQ(testfiles::readBytes("MIDAS.CFG"), expected);
@@ -333,10 +328,9 @@ TEST_F(ConfigExitTest, ASaveThatFailsSaysWhyAndLeavesTheFolderAsItWas) {
                 place(c.before, "MIDAS.CFG");
                 childStart();
                 std::atexit(reportFolder);
-                SoundConfig = ExampleSettings;
                 if (c.limit) c.limit();
                 if (c.hostError) sound::failNextFileWrite(c.hostError);
-                sound::saveSoundConfig("MIDAS.CFG");
+                sound::saveSoundConfig("MIDAS.CFG", ExampleSettings);
             },
             ::testing::ExitedWithCode(0),
             std::string("\\[") + c.after + "\\|<clear>MIDAS Error: " + c.line + "\n\\]");
@@ -350,7 +344,7 @@ TEST_F(ConfigExitTest, NoHeapForTheFilesStateEndsOn2) {
                 testfiles::writeBytes("MIDAS.CFG", Example);
                 childStart();
                 sound::failNextFileStateAllocation();
-                if (save) sound::saveSoundConfig("MIDAS.CFG");
+                if (save) sound::saveSoundConfig("MIDAS.CFG", ExampleSettings);
                 else sound::loadSoundConfig("midas.cfg");
             },
             ::testing::ExitedWithCode(0), "\\|<clear>MIDAS Error: Out of conventional memory\n\\]")
@@ -362,7 +356,8 @@ TEST_F(ConfigTest, FirstFiveWordsFFFFhLetTheKitFindEverything) {
     testfiles::writeShowFiles(3);
     testfiles::writeBytes("MIDAS.CFG", testfiles::configBytes(-1, -1, 0xFFFF, 0xFFFF, 0xFFFF, 44100, 10));
     sound::startMusic();
-    EXPECT_EQ(SoundConfig.deviceNumber, 3);
+    EXPECT_EQ(SoundConfig.deviceNumber, -1); // detection answers; the settings stay as read
+    EXPECT_EQ(sound::currentSoundDeviceIndex(), 3);
     EXPECT_EQ(sound::SoundDeviceTable[3].port, 0x220);
     EXPECT_EQ(sound::SoundDeviceTable[3].cardType, 5);
     sound::stopMusic();

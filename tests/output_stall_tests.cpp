@@ -64,7 +64,6 @@ TEST_F(OutputStall, SlowStartsAndHeldUpPollsKeepTheHostOutput) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         platform::headless::reset();
-        sound::resetMusic();
         testfiles::writeShowFiles(3);
         sound::startMusic();
         for (int frame = 0; frame < c.framesBefore; ++frame) {

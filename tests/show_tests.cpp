@@ -1,5 +1,6 @@
 // The program's exits, run in a child process each: Esc, a signal, a heap too small for BackBuffer.
 #include "gfx/frame.h"
+#include "gfx/frame_testing.h"
 #include "platform/display.h"
 #include "platform/headless/controls.h"
 #include "show/show.h"

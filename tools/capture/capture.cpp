@@ -19,6 +19,7 @@
 #include "sound/devices.h"
 #include "sound/errors.h"
 #include "sound/kit.h"
+#include "sound/kit_testing.h"
 #include "sound/music.h"
 #include "sound/s3m_check.h"
 #include "tools/capture/encoders.h"
@@ -148,19 +149,19 @@ void onFrame(void* user, int scene, show::FramePhase phase, sound::SongTime now)
         sheetFramePresented(run.sheet, scene, now, platform::videoMemory(), platform::headless::dacTable());
 }
 
-void onRowStart(const sound::RowStartNote& note) {
+void onRowStart(const sound::RowNote& note) {
     Run* run = active;
     if (!run) return;
     run->lastRowFrame = note.firstFrame;
-    run->lastRow = {note.position, note.row};
+    run->lastRow = {note.place.position, note.place.row};
     if (!run->sawFirstRow) {
         run->sawFirstRow = true;
-        run->firstLoopCount = note.loopCount;
+        run->firstLoopCount = note.place.loopCount;
         return;
     }
-    if (run->cameRound || note.loopCount == run->firstLoopCount) return;
+    if (run->cameRound || note.place.loopCount == run->firstLoopCount) return;
     run->cameRound = true;
-    run->cameRoundTo = {note.position, note.row};
+    run->cameRoundTo = {note.place.position, note.place.row};
     // The output ends where that row's first sample starts (or where the frames already are).
     const std::uint64_t at = std::max(audioFrameStartNs(note.firstFrame), run->emittedUntilNs);
     if (at < run->limitNs) {
