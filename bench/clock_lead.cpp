@@ -31,7 +31,7 @@ constexpr std::size_t MaxNotes = 1 << 16;
 std::array<Seen, MaxNotes> noted;
 std::atomic<std::size_t> notedCount{0};
 
-void onRowStart(const sound::RowNote& note) {
+void onRowStart(void*, const sound::RowNote& note) {
     const std::size_t i = notedCount.load(std::memory_order_relaxed);
     if (i >= MaxNotes) return;
     noted[i] = {note.place.position, note.place.row, note.place.loopCount, platform::monotonicNs()};

@@ -1,4 +1,4 @@
 // vartelio: the picture show, in a window, with its music.
 #include "show/show.h"
 
-int main() { show::mainSequence(); }
+int main() { return show::mainSequence(); }

@@ -1,4 +1,5 @@
-// Start-up and shutdown around the timeline, and the end of each frame with its Esc test.
+// Start-up and shutdown around the timeline, the end of each frame with its Esc test, and the
+// main sequence that maps how the show ended to the program's exit code.
 #include "show/show.h"
 
 #include "gfx/frame.h"
@@ -12,44 +13,40 @@
 #include "sound/kit.h"
 #include "sound/music.h"
 
-#include <cstdlib>
-
 namespace show {
 
-void startUp(const StartOptions& options) {
+std::uint16_t startUp(const StartOptions& options) {
     if (!options.settings) setup::ensureSoundConfig();
     gfx::seedRandom(platform::timeOfDaySeed());
     gfx::setGraphicsMode();
     // The 203 exit of a failed BackBuffer allocation closes the kit first.
     gfx::setHeapOverflowCleanup(sound::closeSoundKit);
-    sound::startMusic({options.moduleName, options.settings, gfx::allocBackBuffer});
+    if (const std::uint16_t code = sound::openMusic({options.moduleName, options.settings, gfx::allocBackBuffer}))
+        return code;
     if (options.observer) setFrameObserver(options.observer, options.observerUser);
+    return 0;
 }
 
-void shutDown() {
-    sound::stopMusic();
+std::uint16_t shutDown() {
+    const std::uint16_t code = sound::closeMusic();
     gfx::freeBackBuffer();
     gfx::setTextMode();
+    return code;
 }
 
-void endFrame() {
+ShowEnding endFrame() {
     gfx::presentFrame();
-    if (platform::escDown()) {
-        shutDown();
-        std::exit(platform::ExitShowEnded);
-    }
-    if (const int signal = platform::pendingSignal()) {
-        shutDown();
-        std::exit(platform::exitCodeForSignal(signal));
-    }
+    if (platform::escDown()) return {ShowEnd::Esc};
+    if (const int signal = platform::pendingSignal()) return {ShowEnd::Signal, signal};
+    return {ShowEnd::Playing};
 }
 
-void mainSequence() {
+int mainSequence() {
     platform::installSignalHandlers();
-    startUp();
-    runTimeline();
-    shutDown();
-    std::exit(platform::ExitShowEnded);
+    if (const std::uint16_t code = startUp()) sound::soundErrorExit(code);
+    const ShowEnding ending = runTimeline();
+    if (const std::uint16_t code = shutDown()) sound::soundErrorExit(code);
+    return ending.how == ShowEnd::Signal ? platform::exitCodeForSignal(ending.signal) : platform::ExitShowEnded;
 }
 
 void resetShow() {

@@ -227,7 +227,8 @@ bool endHeard(const EndsAt& end, const sound::SongPoll& poll) {
     return clockMeets(end.position, end.row, poll.now);
 }
 
-void runScene(const Scene& current) {
+// Runs the scene to the frame that ends it (Playing: the show goes on), or that ends the show.
+ShowEnding runScene(const Scene& current) {
     timeline.scene = current.number;
     // Entry steps have no conditions; they see the song time of the frame before.
     runSteps(current.entry, sound::MusicClock);
@@ -238,9 +239,10 @@ void runScene(const Scene& current) {
         if (current.cadence.afterPoll) cadenceStep(current.cadence);
         if (timeline.frameObserver) timeline.frameObserver(timeline.frameObserverUser, timeline.scene, FramePhase::Polled, now);
         runSteps(current.body, now);
-        endFrame();
+        if (const ShowEnding ending = endFrame(); ending.how != ShowEnd::Playing) return ending;
         if (timeline.frameObserver) timeline.frameObserver(timeline.frameObserverUser, timeline.scene, FramePhase::Presented, now);
-        if (timeline.stopAsked || endHeard(current.end, poll)) return;
+        if (timeline.stopAsked) return {ShowEnd::Stopped};
+        if (endHeard(current.end, poll)) return {ShowEnd::Playing};
     }
 }
 
@@ -267,12 +269,13 @@ void runSceneBody(int number, sound::SongTime now) {
     if (number >= 1 && number <= SceneCount) runSteps(Scenes[number - 1].body, now);
 }
 
-void runTimeline() {
+ShowEnding runTimeline() {
     timeline.unread = {};
     for (const Scene& each : Scenes) {
-        if (timeline.stopAsked) return;
-        runScene(each);
+        if (timeline.stopAsked) return {ShowEnd::Stopped};
+        if (const ShowEnding ending = runScene(each); ending.how != ShowEnd::Playing) return ending;
     }
+    return {ShowEnd::LastScene};
 }
 
 void stopTimeline() { timeline.stopAsked = true; }

@@ -29,6 +29,9 @@ inline constexpr std::uint16_t ErrorInvalidPath = 30;
 inline constexpr std::uint16_t ErrorUnableToWrite = 31;
 inline constexpr std::uint16_t ErrorOutOfResources = 37;
 
+// The line a sound error ends the program on: this prefix and the code's message.
+inline constexpr std::string_view SoundErrorPrefix = "MIDAS Error: ";
+
 inline constexpr std::array<std::string_view, 38> SoundErrorMessages = {
     "OK",                                  //  0
     "Undefined error",                     //  1

@@ -22,6 +22,7 @@ struct Seam {
     int faultStage = -1;
     std::uint16_t faultCode = 0;
     RowStartObserver rowStartObserver = nullptr;
+    void* rowStartUser = nullptr;
 };
 Seam seam;
 
@@ -127,7 +128,6 @@ std::uint16_t chooseDevice(Kit& k, const SoundSettings& settings) {
     return ErrorNone;
 }
 
-constexpr std::string_view ErrorPrefix = "MIDAS Error: ";
 constexpr std::string_view CloseFailurePrefix = "FATAL MIDAS uninitialization failure: ";
 
 // The line is built in a fixed buffer: the longest prefix and message make 73 characters.
@@ -180,6 +180,7 @@ std::uint16_t playModule(Module* module, std::uint16_t freeChannels) {
     const ModulePlayer* with = module->player;
 
     k.playerState.observer = seam.rowStartObserver;
+    k.playerState.observerUser = seam.rowStartUser;
     if (const std::uint16_t code = with->start(k.playerState, device, k.clock)) return code;
     k.player = with;
     mark(k, StagePlayerStarted);
@@ -239,7 +240,7 @@ void saveSoundConfig(const char* name, const SoundSettings& settings) { check(wr
 
 void soundErrorExit(std::uint16_t code) {
     closeSoundKit();
-    exitWithLine(ErrorPrefix, code);
+    exitWithLine(SoundErrorPrefix, code);
 }
 
 void soundCloseFailureExit(std::uint16_t code) {
@@ -259,11 +260,13 @@ void clearKitSeams() {
     setRowStartObserver(nullptr);
 }
 
-void setRowStartObserver(RowStartObserver observer) {
+void setRowStartObserver(RowStartObserver observer, void* user) {
     seam.rowStartObserver = observer;
+    seam.rowStartUser = user;
     if (kit) {
         platform::lockAudio();
         kit->playerState.observer = observer;
+        kit->playerState.observerUser = user;
         platform::unlockAudio();
     }
 }

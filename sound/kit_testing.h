@@ -12,7 +12,7 @@ void setStageListener(StageListener listener);
 // The undo step of `stage` answers `code` once.
 void failStageUndoOnce(Stage stage, std::uint16_t code);
 // Told of every row start as it is noted, in the device's pull.
-void setRowStartObserver(RowStartObserver observer);
+void setRowStartObserver(RowStartObserver observer, void* user = nullptr);
 // The device table back to its built-in records, as detections and starts had not changed them.
 void resetSoundDevices();
 // No listener, no observer, no step made to fail.

@@ -19,20 +19,22 @@ void check(std::uint16_t code) {
 
 } // namespace
 
-void startMusic(const MusicStart& start) {
+std::uint16_t openMusic(const MusicStart& start) {
     MusicClock = {0, 0};
     setSoundDefaults();
     if (start.settings)
         SoundConfig = *start.settings;
-    else
-        loadSoundConfig("midas.cfg");
-    check(startSoundKit(SoundConfig));
+    else if (const std::uint16_t code = readSoundSettings(ConfigFileName, SoundConfig))
+        return code;
+    if (const std::uint16_t code = startSoundKit(SoundConfig)) return code;
     if (start.afterKitStart) start.afterKitStart();
     Module* module = nullptr;
-    check(loadModule(start.moduleName, &S3mPlayer, nullptr, module));
+    if (const std::uint16_t code = loadModule(start.moduleName, &S3mPlayer, nullptr, module)) return code;
     runningKit()->road.module = module;
-    check(playModule(module, 0));
+    return playModule(module, 0);
 }
+
+void startMusic(const MusicStart& start) { check(openMusic(start)); }
 
 SongPoll pollMusicClock() {
     Kit* kit = runningKit();
@@ -76,13 +78,16 @@ bool takeHeardRow(HeardRows& rows, SongTime& row) {
     return true;
 }
 
-void stopMusic() {
+std::uint16_t closeMusic() {
     Kit* kit = runningKit();
     Module* module = kit ? kit->road.module : nullptr;
-    check(stopModule());
+    if (const std::uint16_t code = stopModule()) return code;
     if (kit) kit->road = {};
-    check(freeModule(module));
+    if (const std::uint16_t code = freeModule(module)) return code;
     closeSoundKit();
+    return 0;
 }
+
+void stopMusic() { check(closeMusic()); }
 
 } // namespace sound

@@ -44,15 +44,21 @@ struct SongPoll {
     HeardRows heard;
 };
 
-// Defaults, the settings, the kit, afterKitStart, the module from position 0, row 0.
+// Defaults, the settings, the kit, afterKitStart, the module from position 0, row 0. Answers the
+// first failing code, the stages started so far left marked for the close.
+std::uint16_t openMusic(const MusicStart& start = {});
+// Stops and frees the module and closes the kit. Answers the first failing code of the stop, with
+// the kit left for the close; a failing step of the close itself ends the program through
+// soundCloseFailureExit.
+std::uint16_t closeMusic();
+// openMusic and closeMusic with every failure ending the program through soundErrorExit.
 void startMusic(const MusicStart& start = {});
+void stopMusic();
 // MusicClock becomes the position and row of the player's last heard row start; answered with
 // the rows heard since the last poll.
 SongPoll pollMusicClock();
 // Takes the oldest row out of `rows` into `row`; false when `rows` is empty. Rows are taken in
 // order; those the song clock's notes no longer hold follow from the song's course.
 bool takeHeardRow(HeardRows& rows, SongTime& row);
-// Stops and frees the module and closes the kit.
-void stopMusic();
 
 } // namespace sound

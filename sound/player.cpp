@@ -298,7 +298,7 @@ void noteRow(PlayerState& state, std::uint64_t firstFrame) {
     noteRowStart(*state.clock, note);
     if (state.observer) {
         note.sequence = state.clock->written; // read back in the same context that wrote it
-        state.observer(note);
+        state.observer(state.observerUser, note);
     }
 }
 

@@ -36,7 +36,7 @@ struct Module {
 };
 
 // Told of every row start as it is noted, in the device's pull (tests and tools).
-using RowStartObserver = void (*)(const RowNote& note);
+using RowStartObserver = void (*)(void* user, const RowNote& note);
 
 // One player's state. `info` and `reportedSequence` belong to the main loop; `playback` to the
 // device's pull while the tick routine is registered, and to the main loop before and after.
@@ -48,6 +48,7 @@ struct PlayerState {
     std::uint32_t reportedSequence = 0; // the row start the last query reported
     SongClock* clock = nullptr;        // where row starts are noted
     RowStartObserver observer = nullptr;
+    void* observerUser = nullptr;
 };
 
 // Called for each sampled instrument as the loader reads it.

@@ -23,7 +23,7 @@ struct Noted {
     std::uint16_t position, row, loopCount;
 };
 std::vector<Noted> noted;
-void noteRow(const sound::RowNote& note) {
+void noteRow(void*, const sound::RowNote& note) {
     noted.push_back({note.firstFrame, note.place.position, note.place.row, note.place.loopCount});
 }
 

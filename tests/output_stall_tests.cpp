@@ -117,7 +117,7 @@ TEST_F(OutputStall, TheShowReachesItsEndSilently) {
                              audioState().sink == platform::AudioSink::Silent ? "silent" : "host",
                              audioState().open ? "open" : "closed");
             });
-            show::mainSequence();
+            std::exit(show::mainSequence());
         },
         ::testing::ExitedWithCode(0), "end: scene 18 at \\(26, 63\\), output silent, audio closed");
 }

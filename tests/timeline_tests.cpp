@@ -320,7 +320,7 @@ TEST(TimelineExit, TheMainSequenceEndsAfterTheLastSceneWithExitCode0) {
             platform::headless::reset();
             show::setFrameObserver(countFrame, nullptr);
             std::atexit(printExitReport);
-            show::mainSequence();
+            std::exit(show::mainSequence());
         },
         ::testing::ExitedWithCode(0), "exit: scene 18 at \\(26, 63\\), an Esc test in each of the polled frames, mode 3");
 }
@@ -340,7 +340,7 @@ TEST(TimelineExit, EscInTheMiddleOfASceneEndsInThatFrame) {
             platform::headless::reset();
             show::setFrameObserver(pressEscAt11And40, nullptr);
             std::atexit(printExitReport);
-            show::mainSequence();
+            std::exit(show::mainSequence());
         },
         ::testing::ExitedWithCode(0), "exit: scene 11 at \\(11, 40\\), an Esc test in each of the polled frames, mode 3");
 }
@@ -392,7 +392,7 @@ TEST(TimelineExit, ASceneEndsAfterAStallThatPassedItsEndValue) {
                 heldUp.retraces = c.retraces;
                 show::setFrameObserver(holdUpOnce, nullptr);
                 std::atexit([] { std::fprintf(stderr, "after the stall:%s.\n", heldUp.scenesAfter.c_str()); });
-                show::mainSequence();
+                std::exit(show::mainSequence());
             },
             ::testing::ExitedWithCode(0), std::string("after the stall:") + c.scenesAfter + "\\.");
     }

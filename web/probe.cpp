@@ -18,7 +18,7 @@ constexpr std::size_t Kept = 4096;
 std::array<double, Kept * 3> notes{};
 std::uint32_t noted = 0;
 
-void onRowStart(const sound::RowNote& note) {
+void onRowStart(void*, const sound::RowNote& note) {
     const std::size_t at = noted % Kept * 3;
     notes[at] = double(note.firstFrame);
     notes[at + 1] = note.place.position;
