@@ -3,6 +3,7 @@
 #include "sound_fixture.h"
 
 #include "sound/files.h"
+#include "sound/files_testing.h"
 
 #include <sys/resource.h>
 #include <sys/stat.h>
