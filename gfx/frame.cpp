@@ -26,7 +26,7 @@ Heap heap;
 
 } // namespace
 
-void setGraphicsMode() { platform::setMode(platform::ModeGraphics); }
+bool setGraphicsMode() { return platform::setMode(platform::ModeGraphics); }
 
 void setTextMode() { platform::setMode(platform::ModeText); }
 

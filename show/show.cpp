@@ -15,16 +15,16 @@
 
 namespace show {
 
-std::uint16_t startUp(const StartOptions& options) {
+StartOutcome startUp(const StartOptions& options) {
     if (!options.settings) setup::ensureSoundConfig();
     gfx::seedRandom(platform::timeOfDaySeed());
-    gfx::setGraphicsMode();
+    if (!gfx::setGraphicsMode()) return {false};
     // The 203 exit of a failed BackBuffer allocation closes the kit first.
     gfx::setHeapOverflowCleanup(sound::closeSoundKit);
     if (const std::uint16_t code = sound::openMusic({options.moduleName, options.settings, gfx::allocBackBuffer}))
-        return code;
+        return {true, code};
     if (options.observer) setFrameObserver(options.observer, options.observerUser);
-    return 0;
+    return {};
 }
 
 std::uint16_t shutDown() {
@@ -43,7 +43,9 @@ ShowEnding endFrame() {
 
 int mainSequence() {
     platform::installSignalHandlers();
-    if (const std::uint16_t code = startUp()) sound::soundErrorExit(code);
+    const StartOutcome started = startUp();
+    if (!started.screen) return platform::ExitNoScreen;
+    if (started.soundCode) sound::soundErrorExit(started.soundCode);
     const ShowEnding ending = runTimeline();
     if (const std::uint16_t code = shutDown()) sound::soundErrorExit(code);
     return ending.how == ShowEnd::Signal ? platform::exitCodeForSignal(ending.signal) : platform::ExitShowEnded;

@@ -23,10 +23,14 @@ struct StartOptions {
 };
 
 // The configuration check (and on a first run the setup dialog), the random seed, mode 13h, the
-// music with BackBuffer taken between the kit's start and the module's load. Answers the sound
-// kit's code when the music could not be started, the kit's started stages left for the close
-// of the sound error exit; 0 when it plays.
-std::uint16_t startUp(const StartOptions& options = {});
+// music with BackBuffer taken between the kit's start and the module's load.
+struct StartOutcome {
+    bool screen = true;          // false, with nothing started, when mode 13h has no screen to show it on
+    std::uint16_t soundCode = 0; // the sound kit's code when the music could not be started, the
+                                 // kit's started stages left for the close of the sound error exit
+    constexpr bool started() const { return screen && soundCode == 0; }
+};
+StartOutcome startUp(const StartOptions& options = {});
 // The music stopped, BackBuffer given back, text mode. Answers the sound kit's code when the
 // module could not be stopped or freed; 0 when all went.
 std::uint16_t shutDown();
@@ -36,8 +40,8 @@ std::uint16_t shutDown();
 ShowEnding endFrame();
 
 // The signal handlers, startUp, runTimeline, shutDown; answers the exit code: 0 at the show's
-// end and on Esc, 128 + the signal on SIGINT or SIGTERM. A sound error ends the program through
-// the sound error exit.
+// end and on Esc, 128 + the signal on SIGINT or SIGTERM, 1 when there is no screen. A sound
+// error ends the program through the sound error exit.
 int mainSequence();
 
 // Every module-level state of the show and its graphics back to its start (tests and tools that

@@ -457,10 +457,12 @@ TEST(TimelineStall, EveryEndThatWentByEndsItsSceneInOrderAndTheShowCatchesUpWith
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ShowFolder folder;
-        Stall stall{c.at, c.seconds * PerSecond};
+        Stall stall;
+        stall.at = c.at;
+        stall.retraces = c.seconds * PerSecond;
         platform::headless::reset();
         show::resetShow();
-        ASSERT_EQ(show::startUp({.observer = stallOnce, .observerUser = &stall}), 0);
+        ASSERT_TRUE(show::startUp({.observer = stallOnce, .observerUser = &stall}).started());
         const show::ShowEnding ending = show::runTimeline();
         EXPECT_EQ(show::shutDown(), 0);
         show::setFrameObserver(nullptr, nullptr);

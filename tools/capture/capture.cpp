@@ -358,9 +358,15 @@ std::string startShow(Run& run, Ending& ending) {
     platform::headless::setAudioObserver(onAudio, &run);
     sound::setRowStartObserver(onRowStart, &run);
     show::resetShow();
-    if (const std::uint16_t code = show::startUp({run.options->modulePath.c_str(), &CaptureSettings, onFrame, &run})) {
+    const show::StartOutcome started = show::startUp({run.options->modulePath.c_str(), &CaptureSettings, onFrame, &run});
+    if (!started.started()) {
         sound::setRowStartObserver(nullptr);
-        closeAfterSoundError(code);
+        if (!started.screen) {
+            removeMadeFolder(run);
+            ending = Ending::NotStarted;
+            return "the headless screen would not take mode 13h; nothing was written";
+        }
+        closeAfterSoundError(started.soundCode);
         removeMadeFolder(run);
         ending = Ending::NotStarted;
         return run.options->modulePath + ": the sound kit could not play it (the line above says why); nothing was written";
