@@ -152,8 +152,7 @@ void reportConfig() {
 void childStart() {
     platform::headless::reset();
     std::atexit(reportConfig);
-    sound::setSoundDefaults();
-    SoundConfig.outputMode = 0x7777; // shows whether the seventh word was read
+    sound::setSoundDefaults(); // outputMode 0: the file's seventh word would make it 10
 }
 
 using ConfigExitTest = SoundTest;
@@ -165,7 +164,7 @@ TEST_F(ConfigExitTest, ThirteenByteFileLoadsSixSettingsThenEndsOn29) {
             childStart();
             sound::loadSoundConfig("midas.cfg");
         },
-        ::testing::ExitedWithCode(0), "\\[3 5 220 5 1 44100 7777\\|<clear>MIDAS Error: Unexpected end of file\n\\]");
+        ::testing::ExitedWithCode(0), "\\[3 5 220 5 1 44100 0\\|<clear>MIDAS Error: Unexpected end of file\n\\]");
 }
 
 constexpr sound::SoundSettings ExampleSettings = {3, 5, 0x220, 5, 1, 44100, 10};
