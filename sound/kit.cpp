@@ -143,6 +143,19 @@ void check(std::uint16_t code) {
     if (code) soundErrorExit(code);
 }
 
+// The kit ends: what its player and the music road still hold goes with it (after an error exit's
+// close, or a release, the module was never stopped and freed), once no pull can reach them.
+void endKit() {
+    Kit& k = *kit;
+    if (k.player) {
+        k.player->stopModule(k.playerState);
+        k.player->stop(k.playerState);
+    }
+    if (k.road.module) freeModule(k.road.module);
+    delete kit;
+    kit = nullptr;
+}
+
 } // namespace
 
 Kit* runningKit() { return kit; }
@@ -213,8 +226,7 @@ std::uint16_t freeModule(Module* module) {
 void closeSoundKit() {
     if (!kit) return;
     if (const std::uint16_t code = undoStages(*kit, StageTickRegistered, StageTimerInstalled)) soundCloseFailureExit(code);
-    delete kit;
-    kit = nullptr;
+    endKit();
 }
 
 void releaseSoundKit() {
@@ -222,8 +234,7 @@ void releaseSoundKit() {
     setTickRoutine(kit->timer, nullptr, nullptr);
     platform::closeAudio();
     removeTimerHandler(kit->timer);
-    delete kit;
-    kit = nullptr;
+    endKit();
 }
 
 const ModulePlayer* currentPlayer() { return kit ? kit->player : nullptr; }
