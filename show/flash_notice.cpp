@@ -6,7 +6,6 @@
 #include "gfx/frame.h"
 #include "gfx/palette.h"
 #include "platform/display.h"
-#include "platform/exit_codes.h"
 #include "platform/keyboard.h"
 #include "platform/signals.h"
 
@@ -137,7 +136,7 @@ void drawNotice(const Line (&lines)[N]) {
 
 } // namespace
 
-int showFlashNotice(bool gentle) {
+ShowEnding showFlashNotice(bool gentle) {
     gfx::writeDacEntry(Black, 0, 0, 0);
     gfx::writeDacEntry(Amber, 63, 46, 12);
     gfx::writeDacEntry(Grey, 48, 48, 48);
@@ -150,8 +149,8 @@ int showFlashNotice(bool gentle) {
     bool allUp = false;
     for (std::uint64_t shown = 0; shown < NoticeRetraces; ++shown) {
         gfx::waitRetrace();
-        if (platform::escDown()) return platform::ExitShowEnded;
-        if (const int signal = platform::pendingSignal()) return platform::exitCodeForSignal(signal);
+        if (platform::escDown()) return {ShowEnd::Esc};
+        if (const int signal = platform::pendingSignal()) return {ShowEnd::Signal, signal};
         const bool down = platform::anyKeyDown();
         if (down && allUp) break;
         allUp = allUp || !down;
@@ -163,7 +162,7 @@ int showFlashNotice(bool gentle) {
     for (const Ink ink : {Black, Amber, Grey, Dim})
         gfx::writeDacEntry(ink, bios[ink * 3], bios[ink * 3 + 1], bios[ink * 3 + 2]);
     gfx::waitRetrace();
-    return -1;
+    return {ShowEnd::Playing};
 }
 
 } // namespace show

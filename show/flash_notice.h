@@ -2,6 +2,8 @@
 // flashes and how to start the gentle show, and gives way to a key or to a few seconds.
 #pragma once
 
+#include "show/timeline.h"
+
 #include <cstdint>
 
 namespace show {
@@ -11,8 +13,8 @@ inline constexpr std::uint64_t NoticeRetraces = 561;
 
 // Shows the notice (in its gentle form when the show is gentle) until a key is pressed after
 // none was down, or NoticeRetraces retraces have passed; then the screen is black again and the
-// answer is -1. Esc, SIGINT and SIGTERM end it at once and answer the exit code the show would
-// end with (0, 130, 143), the screen left as it is.
-int showFlashNotice(bool gentle);
+// answer is Playing. Esc, SIGINT and SIGTERM end it at once, as they end the show's frames, the
+// screen left as it is.
+ShowEnding showFlashNotice(bool gentle);
 
 } // namespace show

@@ -3,8 +3,11 @@
 #include "show/show.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
+// The end goes through exit rather than a return: the browser build keeps its runtime alive after
+// main returns and hears of the program's end, and its code, only from exit.
 int main(int argc, char** argv) {
     show::StartOptions options;
     options.notice = true;
@@ -16,8 +19,8 @@ int main(int argc, char** argv) {
             options.notice = false;
         } else {
             std::fprintf(stderr, "vartelio: unknown option %s (the options are --gentle and --no-warning)\n", argv[i]);
-            return 2;
+            std::exit(2);
         }
     }
-    show::mainSequence(options);
+    std::exit(show::mainSequence(options));
 }

@@ -1,5 +1,6 @@
 // The flash notice before the show: how long it stays (a new key, or eight seconds of retraces),
-// that the show after it is the show without it, frame for frame, and that Esc leaves from it.
+// that the show after it is the show without it, frame for frame, and that Esc ends the start-up
+// on it.
 #include "platform/display.h"
 #include "platform/headless/controls.h"
 #include "show/show.h"
@@ -103,18 +104,19 @@ TEST(FlashNotice, TheShowAfterItIsTheShowWithoutIt) {
     }
 }
 
-[[noreturn]] void escDuringTheNotice() {
+TEST(FlashNotice, EscOrASignalOnItEndsTheStartUpBeforeTheMusic) {
     platform::headless::reset();
+    show::resetShow();
     platform::headless::pressEscFromTimeNs(2 * SecondNs);
     show::StartOptions options{VARTELIO_SOURCE_DIR "/vartelio.s3m", &NoSoundCard};
     options.notice = true;
-    show::startUp(options);
-    std::fprintf(stderr, "the music started\n");
-    std::exit(1);
-}
-
-TEST(FlashNotice, EscLeavesBeforeTheMusicStarts) {
-    EXPECT_EXIT(escDuringTheNotice(), ::testing::ExitedWithCode(0), "");
+    const show::StartOutcome outcome = show::startUp(options);
+    EXPECT_FALSE(outcome.started());
+    EXPECT_EQ(outcome.left.how, show::ShowEnd::Esc);
+    EXPECT_EQ(platform::headless::retraceCount(), retraceAt(2 * SecondNs));
+    EXPECT_EQ(platform::headless::currentMode(), platform::ModeText);
+    EXPECT_FALSE(platform::headless::audioState().open);
+    show::resetShow();
 }
 
 } // namespace

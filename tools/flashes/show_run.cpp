@@ -64,7 +64,14 @@ bool analyseShow(const ShowRun& run, Report& report, std::string& error) {
     Watch watch{startAnalysis(), &run};
     platform::headless::reset();
     show::resetShow();
-    show::startUp({run.modulePath.c_str(), &Settings, onFrame, &watch, run.gentle});
+    if (!show::startUp({run.modulePath.c_str(), &Settings, onFrame, &watch, run.gentle}).started()) {
+        show::setFrameObserver(nullptr, nullptr);
+        show::shutDown();
+        show::resetShow();
+        finishAnalysis(watch.analysis); // frees it
+        error = run.modulePath + ": the sound kit could not play it";
+        return false;
+    }
     platform::headless::setRetraceObserver(onRetrace, &watch);
     show::runTimeline();
     platform::headless::setRetraceObserver(nullptr, nullptr);
