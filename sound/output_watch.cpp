@@ -1,4 +1,5 @@
-// The output watch: the frames handed as last seen, and for how long that count has not moved.
+// The output watch: whether the output has begun to play and since when it has been waited for,
+// the frames handed as last seen, and for how long that count has not moved.
 #include "sound/output_watch.h"
 
 #include "platform/audio.h"
@@ -11,9 +12,11 @@
 namespace sound {
 namespace {
 
-// Main loop only: the frames handed as last seen, since when that count has not moved, and when
-// the watch last looked.
+// Main loop only: whether the watch has looked since the output opened, since when the output
+// has been waited for to start playing, the frames handed as last seen, since when that count has
+// not moved, and when the watch last looked.
 bool watching = false;
+std::uint64_t waitingSinceNs = 0;
 std::uint64_t watchedHanded = 0;
 std::uint64_t unchangedSinceNs = 0;
 std::uint64_t lastLookNs = 0;
@@ -24,6 +27,25 @@ std::uint64_t lastLookNs = 0;
 constexpr std::uint64_t OutputStallNs = 2'000'000'000;
 constexpr std::uint64_t LookGapNs = 100'000'000;
 constexpr std::uint64_t SteadyPulls = 8;
+// Time before the output plays is not a stall: a browser's new audio context took up to 2 s to
+// run, having taken its first pulls at once. One that has not played after this long never will
+// (no device behind it, a browser that refuses sound).
+constexpr std::uint64_t OutputStartNs = 5'000'000'000;
+
+// From here on a silent sink asks for the song at the same pace on the platform clock, so the
+// player and the clock go on and the show reaches its end, as with No Sound; the user is told.
+void goOnSilently(const OutputProgress& progress, platform::SilenceCause cause) {
+    watching = false;
+    platform::closeAudio();
+    platform::AudioFormat obtained{};
+    // A silent output that cannot be had (no thread for it under a limit) would freeze the clock
+    // and the show with it: that ends the program on the device's failure instead.
+    if (!platform::openAudio(platform::AudioSink::Silent, progress.format, serviceDevice, nullptr, obtained))
+        soundErrorExit(ErrorHardwareFailure);
+    replaceSpeakerOutput(obtained, SteadyPulls); // the silent output is watched from its first pull
+    platform::startAudio();
+    platform::reportSilence(cause);
+}
 
 } // namespace
 
@@ -36,6 +58,14 @@ void watchOutput() {
     const OutputProgress progress = outputProgress();
     const bool heldUp = now - lastLookNs > LookGapNs;
     lastLookNs = now;
+    if (!watching) waitingSinceNs = now;
+    if (!platform::audioStarted()) {
+        watching = true;
+        if (heldUp) waitingSinceNs = now;
+        unchangedSinceNs = now;
+        if (now - waitingSinceNs >= OutputStartNs) goOnSilently(progress, platform::SilenceCause::NeverStarted);
+        return;
+    }
     if (!watching || heldUp || progress.pulls < SteadyPulls || progress.handedFrames != watchedHanded) {
         watching = true;
         watchedHanded = progress.handedFrames;
@@ -43,18 +73,7 @@ void watchOutput() {
         return;
     }
     if (now - unchangedSinceNs < OutputStallNs) return;
-
-    // The output went away (or hangs): from here on a silent sink asks for the song at the same
-    // pace on the platform clock, so the player and the clock go on and the show reaches its end.
-    watching = false;
-    platform::closeAudio();
-    platform::AudioFormat obtained{};
-    // A silent output that cannot be had (no thread for it under a limit) would freeze the clock
-    // and the show with it: that ends the program on the device's failure instead.
-    if (!platform::openAudio(platform::AudioSink::Silent, progress.format, serviceDevice, nullptr, obtained))
-        soundErrorExit(ErrorHardwareFailure);
-    replaceSpeakerOutput(obtained, SteadyPulls); // the silent output is watched from its first pull
-    platform::startAudio();
+    goOnSilently(progress, platform::SilenceCause::Stopped);
 }
 
 } // namespace sound

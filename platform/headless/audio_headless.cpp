@@ -17,6 +17,12 @@ bool hostPresent = true;
 bool openFails = false;
 // The host's output has stopped asking for sound (a removed or hung device).
 bool hostStalled = false;
+// The host's output takes a lead of buffers at its start and then does not play until let go,
+// as a browser's audio context before it runs.
+bool hostStartHeld = false;
+constexpr std::uint32_t HeldStartBuffers = 16;
+// What the show has been told of its sound going silent.
+std::vector<SilenceCause> silences;
 // The open device and its pull.
 headless::AudioState state{};
 AudioPull pullFunction = nullptr;
@@ -43,6 +49,10 @@ void pull(std::uint32_t frames, std::uint64_t nowNs) {
 void fillUpTo(std::uint64_t nowNs) {
     if (!state.open || !state.running) return;
     if (hostStalled && state.sink == AudioSink::Host) return;
+    if (hostStartHeld && state.sink == AudioSink::Host) {
+        while (handed < std::uint64_t(HeldStartBuffers) * state.format.bufferFrames) pull(state.format.bufferFrames, nowNs);
+        return;
+    }
     const std::uint64_t played = (nowNs - startNs) * state.format.rate / 1'000'000'000ull;
     const std::uint64_t target = played + state.format.bufferFrames;
     while (handed < target) {
@@ -88,6 +98,13 @@ void closeAudio() {
 void lockAudio() {}
 void unlockAudio() {}
 
+bool audioStarted() {
+    if (!state.running) return false;
+    return state.sink == AudioSink::Silent || (!hostStartHeld && state.pulls > 0);
+}
+
+void reportSilence(SilenceCause cause) { silences.push_back(cause); }
+
 namespace headless {
 
 void advanceVirtualAudio(std::uint64_t nowNs) { fillUpTo(nowNs); }
@@ -96,6 +113,8 @@ void resetVirtualAudio() {
     hostPresent = true;
     openFails = false;
     hostStalled = false;
+    hostStartHeld = false;
+    silences.clear();
     state = {};
     pullFunction = nullptr;
     pullUser = nullptr;
@@ -107,6 +126,17 @@ void resetVirtualAudio() {
 void setHostAudioPresent(bool present) { hostPresent = present; }
 void failAudioOpen(bool fail) { openFails = fail; }
 void stallHostAudio(bool stall) { hostStalled = stall; }
+
+void holdHostAudioStart(bool hold) {
+    if (hostStartHeld && !hold && state.running) {
+        // Plays on from the lead it took, one buffer of it still ahead of the speaker.
+        const std::uint64_t lead = handed > state.format.bufferFrames ? handed - state.format.bufferFrames : 0;
+        startNs = monotonicNs() - lead * 1'000'000'000ull / state.format.rate;
+    }
+    hostStartHeld = hold;
+}
+
+const std::vector<SilenceCause>& silenceReports() { return silences; }
 AudioState audioState() { return state; }
 
 void setAudioObserver(AudioObserver newObserver, void* user) {

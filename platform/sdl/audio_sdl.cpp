@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
@@ -248,6 +249,20 @@ void unlockAudio() {
     if (!sinkOpen) return;
     if (openSink == AudioSink::Host) SDL_UnlockAudioDevice(device);
     else silentLock.unlock();
+}
+
+} // namespace platform
+
+namespace platform {
+
+// SDL calls back only once its device plays.
+bool audioStarted() { return sinkOpen && (openSink == AudioSink::Silent || callbackThread.load() != 0); }
+
+// The window shows only the show's own picture: the terminal the show was started from is told.
+void reportSilence(SilenceCause cause) {
+    std::fprintf(stderr, "vartelio: %s; the show goes on without sound\n",
+                 cause == SilenceCause::NeverStarted ? "the sound output never started playing"
+                                                     : "the sound output stopped playing");
 }
 
 } // namespace platform

@@ -114,6 +114,15 @@ void closeAudio() {
 void lockAudio() {}
 void unlockAudio() {}
 
+// The context takes its first pulls at once but may run only seconds later (or never, where the
+// browser refuses sound): it has started once the speaker has played some of them.
+bool audioStarted() {
+    if (!sinkOpen || !running) return false;
+    return !throughContext || web_audio_heard() > 0;
+}
+
+void reportSilence(SilenceCause cause) { web_report_silence(cause == SilenceCause::NeverStarted ? 1 : 0); }
+
 namespace web {
 
 void serviceAudio(std::uint64_t nowNs) {

@@ -28,6 +28,8 @@ mergeInto(LibraryManager.library, {
     release: null,
     retraces: 0,
     audio: null,
+    // Why the show went silent, once the program has said so.
+    silence: null,
     // Measurements: when set to { work: [], draws: [] }, the main thread's time in the program
     // between two retrace waits and in each canvas draw, in milliseconds.
     trace: null,
@@ -312,6 +314,12 @@ mergeInto(LibraryManager.library, {
     source.connect(context.destination);
     source.start(when);
     a.queued += frames;
+  },
+
+  web_report_silence__deps: ['$Web'],
+  web_report_silence: function (neverStarted) {
+    Web.silence = neverStarted ? 'never started' : 'stopped';
+    if (Module['onSilence']) Module['onSilence'](neverStarted !== 0);
   },
 
   web_audio_close__deps: ['$Web'],

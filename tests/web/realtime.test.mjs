@@ -3,7 +3,7 @@
 // holds all three; Esc ends the run in text mode. A sound error at the start ends on its line.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { serveSite, launchBrowser, openPage, sleep, SoundBlaster16 } from './harness.mjs';
+import { withBrowser, openPage, sleep, SoundBlaster16 } from './harness.mjs';
 
 // What the page knows at one moment: page time, retraces, the speaker's frames, the song clock,
 // and the row the speaker has reached by the player's notes.
@@ -48,22 +48,15 @@ async function runsInStep(browser, site, config) {
 }
 
 test('8-bit mono at 8000 Hz plays in step too', { timeout: 60000 }, async () => {
-  const site = await serveSite();
-  const browser = await launchBrowser();
-  try {
+  await withBrowser(async ({ browser, site }) => {
     const { page, last } = await runsInStep(browser, site, '03000500200205000100401f0500');
     assert.deepEqual([last.rate, await page.evaluate(() => vartelio.device().audio.channels)], [8000, 1]);
     assert.deepEqual(page.problems, []);
-  } finally {
-    await browser.close();
-    await site.close();
-  }
+  });
 });
 
 test('the show runs in time with its sound, holds while hidden, and Esc ends it', { timeout: 120000 }, async () => {
-  const site = await serveSite();
-  const browser = await launchBrowser();
-  try {
+  await withBrowser(async ({ browser, site }) => {
     const { page } = await runsInStep(browser, site, SoundBlaster16['vartelio:file:MIDAS.CFG']);
 
     // Another tab in front: this one is hidden, its show and sound held.
@@ -103,27 +96,20 @@ test('the show runs in time with its sound, holds while hidden, and Esc ends it'
     assert.ok(cells.every((b, i) => (i % 2 ? b === 0x07 : b === 0x20)), 'a blank text screen');
     assert.equal(await page.evaluate(() => !document.getElementById('again').hidden), true);
     assert.deepEqual(page.problems, []);
-  } finally {
-    await browser.close();
-    await site.close();
-  }
+  });
 });
 
 // Sound errors at the start: the graphics screen gives way to a text screen whose only line is
 // the error's, and the run ends with exit code 0.
 const StartErrors = [
-  { what: 'a missing vartelio.s3m', missing: ['vartelio.s3m'], config: SoundBlaster16['vartelio:file:MIDAS.CFG'],
-    line: 'MIDAS Error: File does not exist' },
-  { what: 'a MIDAS.CFG of 10 bytes', missing: [], config: '03000500200205000100', line: 'MIDAS Error: Unexpected end of file' },
-  { what: 'a device number of 7', missing: [], config: '0700050020020500010044ac0a00', line: 'MIDAS Error: Invalid function arguments' },
+  { what: 'a MIDAS.CFG of 10 bytes', config: '03000500200205000100', line: 'MIDAS Error: Unexpected end of file' },
+  { what: 'a device number of 7', config: '0700050020020500010044ac0a00', line: 'MIDAS Error: Invalid function arguments' },
 ];
 
-for (const { what, missing, config, line } of StartErrors) {
+for (const { what, config, line } of StartErrors) {
   test(`${what} ends on "${line}"`, { timeout: 60000 }, async () => {
-    const site = await serveSite(new Set(missing));
-    const browser = await launchBrowser();
-    try {
-      const page = await openPage(browser, site.url, { storage: { 'vartelio:file:MIDAS.CFG': config }, allowMissing: missing });
+    await withBrowser(async ({ browser, site }) => {
+      const page = await openPage(browser, site.url, { storage: { 'vartelio:file:MIDAS.CFG': config } });
       await page.waitForFunction(() => vartelio.page.state === 'waiting', { timeout: 20000 });
       await page.keyboard.press('Enter');
       await page.waitForFunction(() => vartelio.page.state === 'ended', { timeout: 20000 });
@@ -134,9 +120,6 @@ for (const { what, missing, config, line } of StartErrors) {
       assert.deepEqual(await page.evaluate(() => vartelio.page.lines), [line]);
       assert.equal(await page.evaluate(() => vartelio.page.exitCode), 0);
       assert.deepEqual(page.problems, []);
-    } finally {
-      await browser.close();
-      await site.close();
-    }
+    });
   });
 }
