@@ -139,7 +139,7 @@ test('Esc in the dialog: "Configuration NOT saved", then the error screen, nothi
     for (let row = 1; row < 25; row++) assert.equal(rowText(cells, row), '', `row ${row} is blank`);
     assert.equal(await page.evaluate(() => vartelio.page.exitCode), 0);
     assert.equal(await storedConfig(page), null);
-    assert.equal(await page.evaluate(() => !document.getElementById('links').hidden), true);
+    assert.equal(await page.evaluate(() => !document.getElementById('over').hidden), true);
     assert.deepEqual(page.problems, []);
   });
 });

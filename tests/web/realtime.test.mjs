@@ -94,7 +94,15 @@ test('the show runs in time with its sound, holds while hidden, and Esc ends it'
     assert.equal(await page.evaluate(() => vartelio.page.exitCode), 0);
     const cells = await page.evaluate(() => vartelio.textCells());
     assert.ok(cells.every((b, i) => (i % 2 ? b === 0x07 : b === 0x20)), 'a blank text screen');
-    assert.equal(await page.evaluate(() => !document.getElementById('again').hidden), true);
+    // The page says so beside the picture, never over it.
+    const end = await page.evaluate(() => {
+      const box = (id) => document.getElementById(id).getBoundingClientRect();
+      const over = box('over'), screen = box('screen');
+      return { shown: !document.getElementById('over').hidden, text: document.getElementById('over-text').textContent,
+        apart: over.top >= screen.bottom || over.left >= screen.right, links: [box('again').height, box('setup-again').height] };
+    });
+    assert.deepEqual(end, { shown: true, text: 'The show is over.', apart: true, links: end.links });
+    assert.ok(end.links.every((h) => h > 0), 'both links shown');
     assert.deepEqual(page.problems, []);
   });
 });
