@@ -47,22 +47,20 @@ void toPlanes(std::uint32_t frames) {
     }
 }
 
-void pull(std::uint32_t frames, std::uint64_t nowNs) {
-    const std::size_t frameBytes = std::size_t(format.channels) * (format.bits / 8u);
-    scratch.resize(std::size_t(frames) * frameBytes);
-    pullFunction(pullUser, scratch.data(), frames, nowNs);
-    handed += frames;
-    if (throughContext) {
-        toPlanes(frames);
-        web_audio_queue(planes.data(), int(frames), format.channels);
-    }
-}
-
-// Pulls, a buffer at most at a time, until `target` frames have been handed.
+// Pulls, a buffer at most at a time, until `target` frames have been handed; the host sink gets
+// them as one piece, so the context schedules one buffer a top-up instead of one a pull.
 void pullUpTo(std::uint64_t target, std::uint64_t nowNs) {
+    const std::size_t frameBytes = std::size_t(format.channels) * (format.bits / 8u);
+    const std::uint64_t first = handed;
+    scratch.resize(std::size_t(target > handed ? target - handed : 0) * frameBytes);
     while (handed < target) {
-        const std::uint64_t left = target - handed;
-        pull(std::uint32_t(std::min<std::uint64_t>(left, format.bufferFrames)), nowNs);
+        const auto frames = std::uint32_t(std::min<std::uint64_t>(target - handed, format.bufferFrames));
+        pullFunction(pullUser, scratch.data() + std::size_t(handed - first) * frameBytes, frames, nowNs);
+        handed += frames;
+    }
+    if (throughContext && handed > first) {
+        toPlanes(std::uint32_t(handed - first));
+        web_audio_queue(planes.data(), int(handed - first), format.channels);
     }
 }
 
