@@ -1,6 +1,7 @@
 // The page in real time: after the start key the show runs with the audio context playing, the
 // retraces at 70.086 a second and the song clock on the row the speaker has reached; a hidden tab
-// holds all three; Esc ends the run in text mode. A sound error at the start ends on its line.
+// holds all three; Esc ends the run in text mode. A sound error at the start ends on its line; an
+// audio context that never runs gives way to silence, and the page says so.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { withBrowser, openPage, sleep, SoundBlaster16 } from './harness.mjs';
@@ -131,3 +132,36 @@ for (const { what, config, line } of StartErrors) {
     });
   });
 }
+
+// A browser that never lets the audio context run: after five seconds the show goes on silently
+// on the page's clock, and the page says so over the picture.
+test('an audio context that never runs: the show goes on, and the page says it is silent', { timeout: 60000 }, async () => {
+  await withBrowser(async ({ browser, site }) => {
+    const page = await browser.newPage();
+    const problems = [];
+    page.on('pageerror', (e) => problems.push(e.message));
+    await page.evaluateOnNewDocument((config) => {
+      localStorage.setItem('vartelio:file:MIDAS.CFG', config);
+      const Plain = window.AudioContext;
+      window.AudioContext = class extends Plain {
+        constructor(options) { super(options); super.suspend(); }
+        resume() { return Promise.resolve(); }
+      };
+    }, SoundBlaster16['vartelio:file:MIDAS.CFG']);
+    await page.goto(site.url);
+    await page.waitForFunction(() => vartelio.page.state === 'waiting', { timeout: 20000 });
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => vartelio.page.silence !== null, { timeout: 20000 });
+    const said = await page.evaluate(() => ({
+      silence: vartelio.page.silence, shown: !document.getElementById('sound-notice').hidden,
+      text: document.getElementById('sound-notice').textContent, clock: vartelio.songClock(),
+    }));
+    assert.deepEqual([said.silence, said.shown], ['never started', true]);
+    assert.match(said.text, /^No sound: the browser did not start playing it/);
+    await sleep(2000);
+    const clock = await page.evaluate(() => vartelio.songClock());
+    assert.ok(clock - said.clock >= 10, `the clock went on from ${said.clock} to ${clock}`);
+    assert.equal(await page.evaluate(() => vartelio.page.state), 'running');
+    assert.deepEqual(problems, []);
+  });
+});
