@@ -12,14 +12,16 @@
 namespace sound {
 namespace {
 
-// Main loop only: whether the watch has looked since the output opened, since when the output
-// has been waited for to start playing, the frames handed as last seen, since when that count has
-// not moved, and when the watch last looked.
-bool watching = false;
-std::uint64_t waitingSinceNs = 0;
-std::uint64_t watchedHanded = 0;
-std::uint64_t unchangedSinceNs = 0;
-std::uint64_t lastLookNs = 0;
+// What the watch has seen of the output; the main loop alone touches it.
+struct OutputWatch {
+    bool watching = false;              // it has looked since the output opened
+    std::uint64_t waitingSinceNs = 0;   // since when the output has been waited for to play
+    std::uint64_t watchedHanded = 0;    // the frames handed as last seen
+    std::uint64_t unchangedSinceNs = 0; // since when that count has not moved
+    std::uint64_t lastLookNs = 0;       // when the watch last looked
+};
+OutputWatch watch;
+
 // An output that has been playing and then asks for nothing this long has stopped. Outputs wait
 // a while before they first play steadily (a sound server resuming a sink took 1.2 s between the
 // first and second pull), so the watch starts only after a few pulls; looks further apart than
@@ -35,7 +37,7 @@ constexpr std::uint64_t OutputStartNs = 5'000'000'000;
 // From here on a silent sink asks for the song at the same pace on the platform clock, so the
 // player and the clock go on and the show reaches its end, as with No Sound; the user is told.
 void goOnSilently(const OutputProgress& progress, platform::SilenceCause cause) {
-    watching = false;
+    watch.watching = false;
     platform::closeAudio();
     platform::AudioFormat obtained{};
     // A silent output that cannot be had (no thread for it under a limit) would freeze the clock
@@ -51,28 +53,28 @@ void goOnSilently(const OutputProgress& progress, platform::SilenceCause cause) 
 
 void watchOutput() {
     if (!stageMarked(StageTimerDrivesDevice)) {
-        watching = false;
+        watch.watching = false;
         return;
     }
     const std::uint64_t now = platform::monotonicNs();
     const OutputProgress progress = outputProgress();
-    const bool heldUp = now - lastLookNs > LookGapNs;
-    lastLookNs = now;
-    if (!watching) waitingSinceNs = now;
+    const bool heldUp = now - watch.lastLookNs > LookGapNs;
+    watch.lastLookNs = now;
+    if (!watch.watching) watch.waitingSinceNs = now;
     if (!platform::audioStarted()) {
-        watching = true;
-        if (heldUp) waitingSinceNs = now;
-        unchangedSinceNs = now;
-        if (now - waitingSinceNs >= OutputStartNs) goOnSilently(progress, platform::SilenceCause::NeverStarted);
+        watch.watching = true;
+        if (heldUp) watch.waitingSinceNs = now;
+        watch.unchangedSinceNs = now;
+        if (now - watch.waitingSinceNs >= OutputStartNs) goOnSilently(progress, platform::SilenceCause::NeverStarted);
         return;
     }
-    if (!watching || heldUp || progress.pulls < SteadyPulls || progress.handedFrames != watchedHanded) {
-        watching = true;
-        watchedHanded = progress.handedFrames;
-        unchangedSinceNs = now;
+    if (!watch.watching || heldUp || progress.pulls < SteadyPulls || progress.handedFrames != watch.watchedHanded) {
+        watch.watching = true;
+        watch.watchedHanded = progress.handedFrames;
+        watch.unchangedSinceNs = now;
         return;
     }
-    if (now - unchangedSinceNs < OutputStallNs) return;
+    if (now - watch.unchangedSinceNs < OutputStallNs) return;
     goOnSilently(progress, platform::SilenceCause::Stopped);
 }
 
