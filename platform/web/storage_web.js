@@ -91,8 +91,7 @@ var VartelioStorage = {
     FS.rename = function (from, to) {
       const result = rename.apply(this, arguments);
       const name = String(from).replace(/^\//, '');
-      const store = VartelioStorage.store();
-      if (VartelioStorage.tracking && store && !name.includes('/')) store.removeItem(VartelioStorage.prefix + name);
+      if (VartelioStorage.tracking && !name.includes('/')) VartelioStorage.forget(VartelioStorage.prefix + name);
       if (VartelioStorage.tracking) VartelioStorage.persist(String(to));
       return result;
     };
