@@ -138,14 +138,16 @@ export async function withBrowser(body, { missing = [], extra = {}, args = [] } 
 }
 
 // A page with its console errors, uncaught exceptions and failed requests (other than those
-// expected) gathered in page.problems.
-export async function openPage(browser, url, { allowMissing = [], storage = {} } = {}) {
+// expected) gathered in page.problems; `storage` is put into local storage and then `before` runs,
+// both ahead of the page's own scripts.
+export async function openPage(browser, url, { allowMissing = [], storage = {}, before = null } = {}) {
   const page = await browser.newPage();
   if (Object.keys(storage).length) {
     await page.evaluateOnNewDocument((items) => {
       for (const [key, value] of Object.entries(items)) localStorage.setItem(key, value);
     }, storage);
   }
+  if (before) await page.evaluateOnNewDocument(before);
   page.problems = [];
   const expected = (url) => allowMissing.some((name) => url.endsWith('/' + name));
   page.on('console', (m) => {

@@ -64,18 +64,16 @@ test('stored names the folder cannot take are skipped and forgotten', { timeout:
 
 test('a storage that cannot be read is taken as empty', { timeout: 60000 }, async () => {
   await withBrowser(async ({ browser, site }) => {
-    const page = await browser.newPage();
-    const problems = [];
-    page.on('pageerror', (e) => problems.push(e.message));
-    await page.evaluateOnNewDocument(() => {
-      localStorage.setItem('vartelio:file:MIDAS.CFG', '0300050020020500010044ac0a00');
-      for (const name of ['key', 'getItem', 'setItem', 'removeItem']) {
-        Storage.prototype[name] = () => { throw new DOMException('refused', 'SecurityError'); };
-      }
+    const page = await openPage(browser, site.url, {
+      storage: SoundBlaster16,
+      before: () => {
+        for (const name of ['key', 'getItem', 'setItem', 'removeItem']) {
+          Storage.prototype[name] = () => { throw new DOMException('refused', 'SecurityError'); };
+        }
+      },
     });
-    await page.goto(site.url);
     await page.waitForFunction(() => vartelio.keyReads() >= 1, { timeout: 20000 });
-    assert.deepEqual(problems, []);
+    assert.deepEqual(page.problems, []);
   });
 });
 

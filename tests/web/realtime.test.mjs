@@ -137,18 +137,16 @@ for (const { what, config, line } of StartErrors) {
 // on the page's clock, and the page says so over the picture.
 test('an audio context that never runs: the show goes on, and the page says it is silent', { timeout: 60000 }, async () => {
   await withBrowser(async ({ browser, site }) => {
-    const page = await browser.newPage();
-    const problems = [];
-    page.on('pageerror', (e) => problems.push(e.message));
-    await page.evaluateOnNewDocument((config) => {
-      localStorage.setItem('vartelio:file:MIDAS.CFG', config);
-      const Plain = window.AudioContext;
-      window.AudioContext = class extends Plain {
-        constructor(options) { super(options); super.suspend(); }
-        resume() { return Promise.resolve(); }
-      };
-    }, SoundBlaster16['vartelio:file:MIDAS.CFG']);
-    await page.goto(site.url);
+    const page = await openPage(browser, site.url, {
+      storage: SoundBlaster16,
+      before: () => {
+        const Plain = window.AudioContext;
+        window.AudioContext = class extends Plain {
+          constructor(options) { super(options); super.suspend(); }
+          resume() { return Promise.resolve(); }
+        };
+      },
+    });
     await page.waitForFunction(() => vartelio.page.state === 'waiting', { timeout: 20000 });
     await page.keyboard.press('Enter');
     await page.waitForFunction(() => vartelio.page.silence !== null, { timeout: 20000 });
@@ -162,6 +160,6 @@ test('an audio context that never runs: the show goes on, and the page says it i
     const clock = await page.evaluate(() => vartelio.songClock());
     assert.ok(clock - said.clock >= 10, `the clock went on from ${said.clock} to ${clock}`);
     assert.equal(await page.evaluate(() => vartelio.page.state), 'running');
-    assert.deepEqual(problems, []);
+    assert.deepEqual(page.problems, []);
   });
 });
