@@ -92,6 +92,7 @@ async function start() {
   if (Module.vartelioStorage.hasFile('MIDAS.CFG') && !deterministic()) {
     page.state = 'waiting';
     Module._vartelio_start_screen();
+    element('start-touch').hidden = !touchSeen;
     showPanel('start-panel');
     await gesture();
     showPanel(null);
