@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
@@ -59,7 +60,7 @@ struct SdlAudio {
     SDL_AudioDeviceID device = 0;
     bool subsystem = false;
     // The kernel id of the thread SDL calls back on; 0 before its first callback (written by
-    // that thread, read by the close).
+    // that thread, read by the close and by audioStarted).
     std::atomic<long> callbackThread{0};
     // The silent sink's thread, the lock that holds its pulls off, its run and quit flags (both
     // threads, under the lock).
@@ -260,6 +261,20 @@ void unlockAudio() {
     if (!output.open) return;
     if (output.sink == AudioSink::Host) SDL_UnlockAudioDevice(output.device);
     else output.silentLock.unlock();
+}
+
+} // namespace platform
+
+namespace platform {
+
+// SDL calls back only once its device plays.
+bool audioStarted() { return output.open && (output.sink == AudioSink::Silent || output.callbackThread.load() != 0); }
+
+// The window shows only the show's own picture: the terminal the show was started from is told.
+void reportSilence(SilenceCause cause) {
+    std::fprintf(stderr, "vartelio: %s; the show goes on without sound\n",
+                 cause == SilenceCause::NeverStarted ? "the sound output never started playing"
+                                                     : "the sound output stopped playing");
 }
 
 } // namespace platform

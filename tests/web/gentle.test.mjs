@@ -5,7 +5,7 @@
 // default page plays the show as it is, with its two stretches over three.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { serveSite, launchBrowser, SoundBlaster16 } from './harness.mjs';
+import { withBrowser, SoundBlaster16 } from './harness.mjs';
 
 // Runs in the page before its scripts: every frame the program presents (a 320 x 200 RGBA copy
 // into the canvas's image) is measured as it arrives, at the retrace it belongs to.
@@ -86,18 +86,25 @@ function countFlashes() {
   });
 }
 
+// The whole show in virtual time, asking for reduced motion or not. Where the browser cannot be
+// told to ask (puppeteer emulates media features in chromium only), `?gentle=` stands in for it.
 async function playInVirtualTime(browser, url, reducedMotion) {
   const page = await browser.newPage();
   const problems = [];
   page.on('pageerror', (e) => problems.push(e.message));
   page.on('console', (m) => { if (m.type() === 'error') problems.push(m.text()); });
-  await page.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: reducedMotion ? 'reduce' : 'no-preference' }]);
+  let query = '?time=virtual';
+  try {
+    await page.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: reducedMotion ? 'reduce' : 'no-preference' }]);
+  } catch {
+    query += reducedMotion ? '&gentle=1' : '&gentle=0';
+  }
   await page.evaluateOnNewDocument((items) => {
     for (const [key, value] of Object.entries(items)) localStorage.setItem(key, value);
   }, SoundBlaster16);
   await page.evaluateOnNewDocument(countFlashes);
-  await page.goto(`${url}?time=virtual`);
-  await page.waitForFunction(() => vartelio.page.state === 'ended', { timeout: 400000, polling: 200 });
+  await page.goto(url + query);
+  await page.waitForFunction(() => vartelio.page.state === 'ended', { timeout: 250000, polling: 200 });
   const result = await page.evaluate(() => ({
     exitCode: vartelio.page.exitCode, gentle: document.getElementById('gentle').checked, count: flashCount(),
     noticeShown: !document.getElementById('flash-notice').hidden,
@@ -111,10 +118,8 @@ async function playInVirtualTime(browser, url, reducedMotion) {
 }
 
 test('the page plays the gentle show where reduced motion is asked for, within three flashes a second',
-  { timeout: 900000 }, async () => {
-    const site = await serveSite();
-    const browser = await launchBrowser();
-    try {
+  { timeout: 580000 }, async () => {
+    await withBrowser(async ({ browser, site }) => {
       const gentle = await playInVirtualTime(browser, site.url, true);
       assert.equal(gentle.gentle, true);
       assert.deepEqual(gentle.count.over, [], JSON.stringify(gentle.count));
@@ -126,8 +131,5 @@ test('the page plays the gentle show where reduced motion is asked for, within t
       assert.equal(plain.count.most, 4, JSON.stringify(plain.count));
       assert.deepEqual(plain.count.over.map((o) => o.flashes), [4, 3.5], JSON.stringify(plain.count));
       assert.ok(Math.abs(plain.count.over[0].from - 38.0) < 0.1, JSON.stringify(plain.count));
-    } finally {
-      await browser.close();
-      await site.close();
-    }
+    });
   });
