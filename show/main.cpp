@@ -1,4 +1,30 @@
-// vartelio: the picture show, in a window, with its music.
+// vartelio: the picture show, in a window, with its music. The options come first; then the
+// folders (the current one, or the installed module and the configuration folder); then the show.
+#include "platform/window.h"
+#include "show/folders.h"
+#include "show/options.h"
 #include "show/show.h"
 
-int main() { show::mainSequence(); }
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    const show::CommandLine line = show::parseCommandLine(argc, argv);
+    if (!line.run) {
+        std::fputs(line.out.c_str(), stdout);
+        std::fputs(line.err.c_str(), stderr);
+        return line.exitCode;
+    }
+    bool ok = true;
+    const show::Folders folders = show::chooseFolders(show::folderSources(), ok);
+    std::string failure = ok ? std::string() : "vartelio: neither XDG_CONFIG_HOME nor HOME names a folder for MIDAS.CFG";
+    if (ok && !folders.configFolder.empty()) failure = show::enterConfigFolder(folders.configFolder);
+    if (!failure.empty()) {
+        std::fprintf(stderr, "%s\n", failure.c_str());
+        return 1;
+    }
+    platform::setWindowStart({line.options.fullscreen});
+    show::StartOptions start;
+    start.moduleName = folders.module.c_str();
+    start.setupAgain = line.options.setupAgain;
+    show::mainSequence(start);
+}

@@ -17,7 +17,8 @@
 namespace show {
 
 void startUp(const StartOptions& options) {
-    if (!options.settings) setup::ensureSoundConfig();
+    if (options.setupAgain && !options.settings) setup::runSoundSetup();
+    else if (!options.settings) setup::ensureSoundConfig();
     gfx::seedRandom(platform::timeOfDaySeed());
     gfx::setGraphicsMode();
     // The 203 exit of a failed BackBuffer allocation closes the kit first.
@@ -46,9 +47,9 @@ void endFrame() {
     }
 }
 
-void mainSequence() {
+void mainSequence(const StartOptions& options) {
     platform::installSignalHandlers();
-    startUp();
+    startUp(options);
     runTimeline();
     shutDown();
     std::exit(platform::ExitShowEnded);

@@ -17,6 +17,7 @@ struct StartOptions {
     const sound::SoundSettings* settings = nullptr;
     FrameObserver observer = nullptr;
     void* observerUser = nullptr;
+    bool setupAgain = false; // the setup dialog runs although MIDAS.CFG exists
 };
 
 // The configuration check (and on a first run the setup dialog), the random seed, mode 13h, the
@@ -32,7 +33,7 @@ bool escPressed();
 void endFrame();
 
 // Module set-up, startUp, runTimeline, shutDown, exit code 0.
-[[noreturn]] void mainSequence();
+[[noreturn]] void mainSequence(const StartOptions& options = {});
 
 // Every module-level state of the show, its graphics and its music back to its start (tests and
 // tools that run the show more than once in one process).

@@ -7,6 +7,7 @@
 #include "platform/common/vga_state.h"
 #include "platform/sdl/presenter.h"
 #include "platform/sdl/steady_clock.h"
+#include "platform/sdl/text_window.h"
 #include "platform/sdl/window_events.h"
 
 #include <SDL.h>
@@ -157,11 +158,12 @@ void setMode(std::uint8_t newMode) {
         shown.valid = false;
         closeRequested = false;
         epochNs = sdl::steadyNs();
-    } else if (sdl::presenterOpen()) {
+    } else if (sdl::presenterOpen() && !sdl::textModeInWindow()) {
         sdl::closePresenter();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
     mode = newMode;
+    sdl::noteModeSet(newMode);
 }
 
 

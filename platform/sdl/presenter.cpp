@@ -3,6 +3,7 @@
 #include "platform/sdl/presenter.h"
 
 #include "platform/display.h"
+#include "platform/window.h"
 
 #include <algorithm>
 #include <array>
@@ -15,7 +16,9 @@ SDL_Window* window = nullptr;     // the show's window
 SDL_Renderer* renderer = nullptr; // its renderer, never synchronised to the host's refresh
 SDL_Texture* frameTexture = nullptr;  // 320x200 ARGB copy of the frame
 SDL_Texture* scaledTexture = nullptr; // the frame at whole-pixel scale, drawn linearly
-int scaledX = 0, scaledY = 0;         // whole-pixel factors of scaledTexture
+int scaledWidth = 0, scaledHeight = 0; // size of scaledTexture
+SDL_Texture* pixelTexture = nullptr;  // the last ARGB pixels given (the text screen)
+int pixelWidth = 0, pixelHeight = 0;  // their size
 bool redrawWanted = true;             // the window changed and must be drawn again
 std::array<std::uint32_t, 256> colours{};   // DAC entries as ARGB
 std::array<std::uint8_t, 768> coloursFrom{}; // the DAC the colour table was made from
@@ -36,18 +39,37 @@ SDL_Rect viewport() {
     return r;
 }
 
-bool ensureScaledTexture(const SDL_Rect& view) {
-    const int fx = std::max(1, (view.w + ScreenWidth - 1) / ScreenWidth);
-    const int fy = std::max(1, (view.h + ScreenHeight - 1) / ScreenHeight);
-    if (scaledTexture && fx == scaledX && fy == scaledY) return true;
+// The source at whole-pixel scale for the viewport, made again when the size it needs changes.
+bool ensureScaledTexture(const SDL_Rect& view, int width, int height) {
+    const int w = width * std::max(1, (view.w + width - 1) / width);
+    const int h = height * std::max(1, (view.h + height - 1) / height);
+    if (scaledTexture && w == scaledWidth && h == scaledHeight) return true;
     if (scaledTexture) SDL_DestroyTexture(scaledTexture);
-    scaledTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                      ScreenWidth * fx, ScreenHeight * fy);
+    scaledTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
     if (!scaledTexture) return false;
     SDL_SetTextureScaleMode(scaledTexture, SDL_ScaleModeLinear);
-    scaledX = fx;
-    scaledY = fy;
+    scaledWidth = w;
+    scaledHeight = h;
     return true;
+}
+
+// Shows a source texture in the 4:3 viewport, through the whole-pixel copy where there can be one.
+void showSource(SDL_Texture* source, int width, int height) {
+    const SDL_Rect view = viewport();
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    if (ensureScaledTexture(view, width, height) && SDL_SetRenderTarget(renderer, scaledTexture) == 0) {
+        SDL_RenderCopy(renderer, source, nullptr, nullptr);
+        SDL_SetRenderTarget(renderer, nullptr);
+        SDL_RenderClear(renderer);
+        SDL_RenderCopy(renderer, scaledTexture, nullptr, &view);
+    } else {
+        // No render targets on this renderer: nearest all the way.
+        SDL_SetRenderTarget(renderer, nullptr);
+        SDL_RenderClear(renderer);
+        SDL_RenderCopy(renderer, source, nullptr, &view);
+    }
+    SDL_RenderPresent(renderer);
+    redrawWanted = false;
 }
 
 void toggleFullscreen() {
@@ -59,8 +81,9 @@ void toggleFullscreen() {
 } // namespace
 
 bool openPresenter(const char* title, int width, int height) {
+    const Uint32 fullscreen = windowStart().fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
     window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | fullscreen);
     if (!window) return false;
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
     if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
@@ -83,14 +106,17 @@ bool openPresenter(const char* title, int width, int height) {
 
 void closePresenter() {
     if (scaledTexture) SDL_DestroyTexture(scaledTexture);
+    if (pixelTexture) SDL_DestroyTexture(pixelTexture);
     if (frameTexture) SDL_DestroyTexture(frameTexture);
     if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);
     scaledTexture = nullptr;
+    pixelTexture = nullptr;
     frameTexture = nullptr;
     renderer = nullptr;
     window = nullptr;
-    scaledX = scaledY = 0;
+    scaledWidth = scaledHeight = 0;
+    pixelWidth = pixelHeight = 0;
 }
 
 bool presenterOpen() { return window != nullptr; }
@@ -115,21 +141,21 @@ void presentIndexed(const std::uint8_t* pixels, const std::uint8_t* dac) {
         }
         SDL_UnlockTexture(frameTexture);
     }
-    const SDL_Rect view = viewport();
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    if (ensureScaledTexture(view) && SDL_SetRenderTarget(renderer, scaledTexture) == 0) {
-        SDL_RenderCopy(renderer, frameTexture, nullptr, nullptr);
-        SDL_SetRenderTarget(renderer, nullptr);
-        SDL_RenderClear(renderer);
-        SDL_RenderCopy(renderer, scaledTexture, nullptr, &view);
-    } else {
-        // No render targets on this renderer: nearest all the way.
-        SDL_SetRenderTarget(renderer, nullptr);
-        SDL_RenderClear(renderer);
-        SDL_RenderCopy(renderer, frameTexture, nullptr, &view);
+    showSource(frameTexture, ScreenWidth, ScreenHeight);
+}
+
+void presentPixels(const std::uint32_t* pixels, int width, int height) {
+    if (!renderer) return;
+    if (!pixelTexture || width != pixelWidth || height != pixelHeight) {
+        if (pixelTexture) SDL_DestroyTexture(pixelTexture);
+        pixelTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+        if (!pixelTexture) return;
+        SDL_SetTextureScaleMode(pixelTexture, SDL_ScaleModeNearest);
+        pixelWidth = width;
+        pixelHeight = height;
     }
-    SDL_RenderPresent(renderer);
-    redrawWanted = false;
+    SDL_UpdateTexture(pixelTexture, nullptr, pixels, width * 4);
+    showSource(pixelTexture, width, height);
 }
 
 bool handleWindowEvent(const SDL_Event& event) {
@@ -148,7 +174,7 @@ bool handleWindowEvent(const SDL_Event& event) {
     case SDL_RENDER_DEVICE_RESET:
         if (scaledTexture) SDL_DestroyTexture(scaledTexture);
         scaledTexture = nullptr;
-        scaledX = scaledY = 0;
+        scaledWidth = scaledHeight = 0;
         redrawWanted = true;
         return false;
     case SDL_KEYDOWN:

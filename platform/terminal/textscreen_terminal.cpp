@@ -8,6 +8,7 @@
 #include "platform/terminal/key_decoder.h"
 #include "platform/signals.h"
 #include "platform/common/text_state.h"
+#include "platform/terminal/terminal_screen.h"
 #include "platform/terminal/text_render.h"
 #include "platform/textscreen.h"
 
@@ -289,7 +290,7 @@ bool nextKey(std::uint16_t& key) {
 
 } // namespace
 
-void openTextScreen() {
+void terminal::openTextScreen() {
     text::setTextModeState();
     if (screenOpen) {
         view.valid = false; // a mode set clears the screen: draw it whole
@@ -318,7 +319,7 @@ void openTextScreen() {
     }
 }
 
-void closeTextScreen() {
+void terminal::closeTextScreen() {
     if (!screenOpen) return;
     restoreTerminalNow();
     removeHandlers();
@@ -329,9 +330,9 @@ void closeTextScreen() {
     screenOutputOpened = false;
 }
 
-bool textScreenOpen() { return screenOpen != 0; }
+bool terminal::textScreenOpen() { return screenOpen != 0; }
 
-std::uint16_t readTextKey() {
+std::uint16_t terminal::readTextKey() {
     for (;;) {
         if (pendingSignal()) return KeyInterrupt;
         std::uint16_t key = 0;
