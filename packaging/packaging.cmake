@@ -27,7 +27,7 @@ set(VARTELIO_MAN ${CMAKE_BINARY_DIR}/packaging/vartelio.6.gz)
 set(VARTELIO_CHANGELOG ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/vartelio.6 ${CMAKE_BINARY_DIR}/packaging/vartelio.6 @ONLY)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog ${CMAKE_BINARY_DIR}/packaging/changelog @ONLY)
-configure_file(${CMAKE_CURRENT_LIST_DIR}/org.vartelio.Vartelio.metainfo.xml ${CMAKE_BINARY_DIR}/packaging/org.vartelio.Vartelio.metainfo.xml @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/org.vartelio.vartelio.metainfo.xml ${CMAKE_BINARY_DIR}/packaging/org.vartelio.vartelio.metainfo.xml @ONLY)
 add_custom_command(
   OUTPUT ${VARTELIO_FONT}
   COMMAND sh -c "gzip -dc '${VARTELIO_FONT_DEPS}/default8x16.psf.gz' > '${VARTELIO_FONT}'"
@@ -42,8 +42,8 @@ add_custom_target(installed_data ALL DEPENDS ${VARTELIO_FONT} ${VARTELIO_MAN} ${
 
 install(TARGETS vartelio RUNTIME DESTINATION ${VARTELIO_INSTALL_BINDIR})
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/vartelio.s3m ${VARTELIO_FONT} DESTINATION ${VARTELIO_INSTALL_DATADIR})
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/org.vartelio.Vartelio.desktop DESTINATION share/applications)
-install(FILES ${CMAKE_BINARY_DIR}/packaging/org.vartelio.Vartelio.metainfo.xml DESTINATION share/metainfo)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/org.vartelio.vartelio.desktop DESTINATION share/applications)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/org.vartelio.vartelio.metainfo.xml DESTINATION share/metainfo)
 install(DIRECTORY ${VARTELIO_ICON_DIR}/ DESTINATION share/icons/hicolor)
 install(FILES ${VARTELIO_MAN} DESTINATION share/man/man6)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${VARTELIO_CHANGELOG} DESTINATION share/doc/vartelio)

@@ -13,3 +13,11 @@ if(X11_FOUND AND X11_XTest_FOUND)
 else()
   message(WARNING "libX11 and libXtst are missing: the window's setup dialog is not tested (scripts/deps.sh test installs them)")
 endif()
+
+add_test(NAME desktop_install COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/install.test.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(desktop_install PROPERTIES TIMEOUT 300)
+# The package is built without sanitizers, as it ships: not part of a sanitizer build's tests.
+if(NOT VARTELIO_SANITIZE)
+  add_test(NAME desktop_deb COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/deb.test.sh ${CMAKE_BINARY_DIR})
+  set_tests_properties(desktop_deb PROPERTIES TIMEOUT 1200)
+endif()

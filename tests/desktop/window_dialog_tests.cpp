@@ -224,6 +224,8 @@ protected:
         ASSERT_TRUE(server.start("1024x768x24"));
         desktop.display = XOpenDisplay(server.display.c_str());
         ASSERT_NE(desktop.display, nullptr);
+        // A window that went away between the listing and the look at it is no error of the test's.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     }
 
     void TearDown() override {
@@ -236,7 +238,7 @@ protected:
     }
 
     // The program as the menu starts it: a session of its own with no terminal, input /dev/null.
-    void start() {
+    void start(const char* option = nullptr) {
         const std::string display = "DISPLAY=" + server.display, home = "HOME=" + (folder / "home").string(),
                           run = "XDG_RUNTIME_DIR=" + (folder / "run").string();
         program = fork();
@@ -252,11 +254,13 @@ protected:
             const char* environment[] = {display.c_str(), home.c_str(), run.c_str(), "SDL_AUDIODRIVER=dummy",
                                          "ASAN_OPTIONS=detect_leaks=0", nullptr};
             const std::string path = (fs::path(VARTELIO_BINARY_DIR) / "vartelio").string();
-            execle(path.c_str(), path.c_str(), nullptr, environment);
+            char* arguments[] = {const_cast<char*>(path.c_str()), const_cast<char*>(option), nullptr};
+            execve(path.c_str(), arguments, const_cast<char**>(environment));
             _exit(121);
         }
         ASSERT_GT(program, 0);
-        ASSERT_TRUE(desktop.waitForWindow(std::chrono::seconds(20))) << "no window named vartelio";
+        ASSERT_TRUE(desktop.waitForWindow(std::chrono::seconds(20)))
+            << "no window named vartelio; output: " << readAll(folder / "out.txt") << readAll(folder / "err.txt");
     }
 
     // Waits until the window shows `expected`; false (with what differs) after 20 s.
@@ -344,6 +348,34 @@ TEST_F(WindowDialog, EscGivesConfigurationNotSavedThenTheErrorScreenHeldUntilAKe
     EXPECT_EQ(waitForExit(std::chrono::seconds(10)), 0);
     EXPECT_EQ(readAll(folder / "out.txt"), "Configuration NOT saved\nMIDAS Error: File does not exist\n");
     EXPECT_FALSE(fs::exists(folder / "show" / "MIDAS.CFG"));
+}
+
+// --fullscreen: the window asks the desktop for fullscreen from the start, and only with the
+// option: the _NET_WM_STATE_FULLSCREEN request a window manager acts on (the test's bare X server
+// has none, so the test watches the root window for the request).
+TEST_F(WindowDialog, FullscreenIsAskedForFromTheStartAndOnlyWithTheOption) {
+    const char noSound[] = {4, 0, -1, -1, -1, -1, -1, -1, -1, -1, 0x44, char(0xAC), 0, 0};
+    std::ofstream(folder / "show" / "MIDAS.CFG", std::ios::binary).write(noSound, sizeof noSound);
+    const Atom state = XInternAtom(desktop.display, "_NET_WM_STATE", False);
+    const Atom fullscreen = XInternAtom(desktop.display, "_NET_WM_STATE_FULLSCREEN", False);
+    XSelectInput(desktop.display, DefaultRootWindow(desktop.display), SubstructureNotifyMask);
+    for (const char* option : {static_cast<const char*>(nullptr), "--fullscreen"}) {
+        SCOPED_TRACE(option ? option : "no option");
+        ASSERT_NO_FATAL_FAILURE(start(option));
+        bool asked = false;
+        for (const auto end = Clock::now() + std::chrono::seconds(2); Clock::now() < end && !asked;) {
+            while (XPending(desktop.display)) {
+                XEvent event;
+                XNextEvent(desktop.display, &event);
+                asked = asked || (event.type == ClientMessage && event.xclient.message_type == state &&
+                                  event.xclient.data.l[0] == 1 && Atom(event.xclient.data.l[1]) == fullscreen);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_EQ(asked, option != nullptr);
+        kill(program, SIGTERM);
+        EXPECT_EQ(waitForExit(std::chrono::seconds(10)), 128 + SIGTERM);
+    }
 }
 
 } // namespace
