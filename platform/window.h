@@ -1,5 +1,5 @@
-// How the show's window starts, as the command line asks; set before the first mode set. A
-// platform without a window (the page, the headless screen) has nothing to do with it.
+// How the show's window starts, as the command line asks; set before the first mode set. The page
+// takes it and does nothing with it: its fullscreen is the page's own button.
 #pragma once
 
 namespace platform {
@@ -9,6 +9,5 @@ struct WindowStart {
 };
 
 void setWindowStart(const WindowStart& start);
-const WindowStart& windowStart();
 
 } // namespace platform

@@ -8,6 +8,7 @@
 #include "sound/devices.h"
 #include "setup/dialog.h"
 #include "sound/errors.h"
+#include "sound/files.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -250,7 +251,12 @@ void runSoundSetup() {
 void ensureSoundConfig() {
     std::uint16_t exists = 0;
     if (const std::uint16_t code = sound::fileExists(ConfigFileName, exists)) soundErrorExit(code);
-    if (exists != 1) runSoundSetup();
+    if (exists == 1) return;
+    // What no save could replace (a folder, a FIFO or a device in the file's place, a file that
+    // may not be written, the current folder removed) is said now, before the user answers every
+    // question for nothing.
+    if (const std::uint16_t code = sound::checkPlaceForWriting(ConfigFileName)) soundErrorExit(code);
+    runSoundSetup();
 }
 
 } // namespace setup

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -318,6 +319,57 @@ TEST_F(SetupInFolder, AnExistingFileSkipsTheDialog) {
     setup::ensureSoundConfig();
     EXPECT_EQ(platform::headless::textScreenOpens(), 0);
     EXPECT_EQ(platform::headless::consoleTranscript(), "");
+}
+
+// A link to nothing in the file's place (an old MIDAS.CFG moved away): the dialog runs and its
+// save replaces the link with the file.
+TEST_F(SetupInFolder, ALinkToNothingBringsTheDialogAndTheSaveReplacesIt) {
+    std::filesystem::create_symlink("moved-away", "MIDAS.CFG");
+    platform::headless::setHostAudioPresent(false);
+    platform::headless::scriptKeys({KeyEnter});
+    setup::ensureSoundConfig();
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status("MIDAS.CFG")));
+    EXPECT_EQ(fileBytes("MIDAS.CFG"), (std::vector<std::uint8_t>{4, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(platform::headless::consoleTranscript(), "Configuration written to MIDAS.CFG\n");
+}
+
+// What no save could replace is said by the start-up's check, before a single question.
+TEST_F(SetupInFolder, WhatNoSaveCouldReplaceIsSaidBeforeTheQuestions) {
+    struct Case {
+        const char* name;
+        void (*place)();
+        const char* line;
+    };
+    const Case cases[] = {
+        {"a folder", [] { std::filesystem::create_directory("MIDAS.CFG"); }, "Unable to open file"},
+        {"a FIFO", [] { mkfifo("midas.cfg", 0644); }, "Unable to open file"},
+        {"a device", [] { std::filesystem::create_symlink("/dev/null", "MIDAS.CFG"); }, "Unable to open file"},
+        {"the current folder removed", [] { std::filesystem::remove(std::filesystem::current_path()); },
+         "Invalid path"},
+        {"a file that may be neither read nor written",
+         [] {
+             std::ofstream("MIDAS.CFG") << "old";
+             std::filesystem::permissions("MIDAS.CFG", std::filesystem::perms::none);
+             std::filesystem::permissions(".", std::filesystem::perms::all);
+             if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) std::abort(); // root may write anything
+         },
+         "Access denied"},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path dir = folder / std::to_string(index++);
+        std::filesystem::create_directory(dir);
+        EXPECT_EXIT(
+            {
+                std::filesystem::current_path(dir);
+                c.place();
+                std::atexit([] { std::fprintf(stderr, "dialogs=%d\n", platform::headless::textScreenOpens()); });
+                platform::headless::scriptKeys({KeyEnter});
+                setup::ensureSoundConfig();
+            },
+            ::testing::ExitedWithCode(0), std::string("^MIDAS Error: ") + c.line + "\ndialogs=0\n$");
+    }
 }
 
 // What the child left behind, printed as it exits for the parent to match.

@@ -6,19 +6,24 @@
 namespace platform {
 namespace {
 
-std::array<std::uint8_t, TextBytes> textBytes{};
-text::Cursor biosCursor;
+// Text memory at B800h and the BIOS cursor, for the whole run. Only the main loop touches them
+// (the dialog writes, the text screens draw).
+struct TextMode {
+    std::array<std::uint8_t, TextBytes> memory{};
+    text::Cursor cursor;
+};
+TextMode textMode;
 
 void scrollUp() {
-    std::memmove(textBytes.data(), textBytes.data() + TextColumns * 2, std::size_t(TextColumns * (TextRows - 1) * 2));
-    for (int column = 0; column < TextColumns; ++column) textBytes[std::size_t((TextRows - 1) * TextColumns + column) * 2] = ' ';
+    std::memmove(textMode.memory.data(), textMode.memory.data() + TextColumns * 2, std::size_t(TextColumns * (TextRows - 1) * 2));
+    for (int column = 0; column < TextColumns; ++column) textMode.memory[std::size_t((TextRows - 1) * TextColumns + column) * 2] = ' ';
 }
 
 void nextRow() {
-    biosCursor.column = 0;
-    if (++biosCursor.row >= TextRows) {
+    textMode.cursor.column = 0;
+    if (++textMode.cursor.row >= TextRows) {
         scrollUp();
-        biosCursor.row = TextRows - 1;
+        textMode.cursor.row = TextRows - 1;
     }
 }
 
@@ -26,34 +31,34 @@ void nextRow() {
 
 namespace text {
 
-std::array<std::uint8_t, TextBytes>& memory() { return textBytes; }
-Cursor& cursor() { return biosCursor; }
+std::array<std::uint8_t, TextBytes>& memory() { return textMode.memory; }
+Cursor& cursor() { return textMode.cursor; }
 
 void setTextModeState() {
     for (int i = 0; i < TextColumns * TextRows; ++i) {
-        textBytes[i * 2] = ' ';
-        textBytes[i * 2 + 1] = 0x07;
+        textMode.memory[i * 2] = ' ';
+        textMode.memory[i * 2 + 1] = 0x07;
     }
-    biosCursor = {};
+    textMode.cursor = {};
 }
 
 void writeLine(const char* line) {
-    if (biosCursor.row >= TextRows) {
+    if (textMode.cursor.row >= TextRows) {
         scrollUp();
-        biosCursor = {0, TextRows - 1};
+        textMode.cursor = {0, TextRows - 1};
     }
     for (const char* c = line; *c; ++c) {
-        if (biosCursor.column >= TextColumns) nextRow();
-        textBytes[std::size_t(biosCursor.row * TextColumns + biosCursor.column) * 2] = std::uint8_t(*c);
-        ++biosCursor.column;
+        if (textMode.cursor.column >= TextColumns) nextRow();
+        textMode.memory[std::size_t(textMode.cursor.row * TextColumns + textMode.cursor.column) * 2] = std::uint8_t(*c);
+        ++textMode.cursor.column;
     }
     nextRow();
 }
 
 } // namespace text
 
-std::uint8_t* textMemory() { return textBytes.data(); }
+std::uint8_t* textMemory() { return textMode.memory.data(); }
 
-void setTextCursor(std::uint8_t column, std::uint8_t row) { biosCursor = {column, row}; }
+void setTextCursor(std::uint8_t column, std::uint8_t row) { textMode.cursor = {column, row}; }
 
 } // namespace platform

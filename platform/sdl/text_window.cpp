@@ -31,17 +31,19 @@ constexpr int CursorLastLine = 15;
 // How often the key wait looks at the signal flag.
 constexpr int SignalPollMs = 50;
 
-// Between openTextWindow and closeTextWindow.
-bool open = false;
-// The window was opened for the text screen, and shows text memory now (not the show's frames).
-bool used = false;
-bool showingText = false;
-// A console line was written while the window showed text memory: held at the program's end.
-bool lineToHold = false;
-// The glyphs, loaded at the first open.
-TextGlyphs glyphs{};
-// The screen as the window is given it.
-std::vector<std::uint32_t> pixels(std::size_t(TextPixelWidth) * TextPixelHeight);
+// The text screen in the window, for the whole run. Only the main loop touches it (the dialog's
+// key waits, the console's lines, the mode sets, and the hold at the program's end).
+struct TextWindow {
+    TextScreenChoice choice = TextScreenChoice::NotChosen; // the terminal's screen or this one
+    bool open = false;        // between openTextWindow and closeTextWindow: keys are taken
+    bool used = false;        // the window was opened for the text screen
+    bool showingText = false; // the window shows text memory now, not the show's frames
+    bool lineToHold = false;  // a console line was written while it did: held at the program's end
+    TextGlyphs glyphs{};      // loaded at the first open
+    std::vector<std::uint32_t> pixels = std::vector<std::uint32_t>(std::size_t(TextPixelWidth) * TextPixelHeight); // as the window is given them
+    std::vector<std::uint16_t> waiting; // keys taken from an event but not yet answered (a text event can carry several)
+};
+TextWindow textWindow;
 
 // Extended keys as DOS reports them: 256 plus the PC scan code.
 struct ExtendedKey {
@@ -72,17 +74,17 @@ std::uint32_t packed(TextColour c) { return 0xFF000000u | std::uint32_t(c.red) <
 
 void show() {
     const auto& cells = text::memory();
-    drawTextCells(cells.data(), glyphs, packed, pixels.data());
+    drawTextCells(cells.data(), textWindow.glyphs, packed, textWindow.pixels.data());
     const text::Cursor cursor = text::cursor();
     if (cursor.column < TextColumns && cursor.row < TextRows) {
         const std::uint8_t attribute = cells[std::size_t(cursor.row * TextColumns + cursor.column) * 2 + 1];
         const std::uint32_t colour = packed(vgaTextColour(attribute & 0x0F));
         for (int line = CursorFirstLine; line <= CursorLastLine; ++line) {
-            std::uint32_t* at = &pixels[std::size_t((cursor.row * GlyphHeight + line) * TextPixelWidth + cursor.column * GlyphWidth)];
+            std::uint32_t* at = &textWindow.pixels[std::size_t((cursor.row * GlyphHeight + line) * TextPixelWidth + cursor.column * GlyphWidth)];
             for (int x = 0; x < GlyphWidth; ++x) at[x] = colour;
         }
     }
-    presentPixels(pixels.data(), TextPixelWidth, TextPixelHeight);
+    presentPixels(textWindow.pixels.data(), TextPixelWidth, TextPixelHeight);
 }
 
 // The DOS key of a key press, or 0 for one the dialog never gets (modifiers, Alt+Enter, which
@@ -114,13 +116,10 @@ void typedCodes(const char* text, std::vector<std::uint16_t>& out) {
     }
 }
 
-// Keys taken from one event but not yet answered (a text event can carry several characters).
-std::vector<std::uint16_t> waiting;
-
 // At the program's end: the last lines stay in the window until a key, the close button or a
 // signal, so that a program started from the menu does not vanish with its error unread.
 void holdLastLines() {
-    if (!lineToHold || !showingText || !presenterOpen()) return;
+    if (!textWindow.lineToHold || !textWindow.showingText || !presenterOpen()) return;
     SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
     show();
     while (!pendingSignal()) {
@@ -135,54 +134,57 @@ void holdLastLines() {
 
 } // namespace
 
-void openTextWindow() {
+bool openTextWindow() {
     text::setTextModeState();
-    if (!used) {
-        // Opens the window as the show's mode set does, with every check of the display it makes;
-        // the hold is registered after SDL's own end, so that it runs first.
-        setMode(ModeGraphics);
+    if (!textWindow.used) {
+        // Opens the window as the show's mode set does, with every check of the display it makes.
+        // The hold is registered after SDL's own end, so that it runs first.
+        if (!setMode(ModeGraphics)) return false;
         const std::string font = findDataFile(FontName);
-        if (!font.empty()) loadTextFont(font.c_str(), glyphs);
+        if (!font.empty()) loadTextFont(font.c_str(), textWindow.glyphs);
         std::atexit(holdLastLines);
-        used = true;
+        textWindow.used = true;
     }
-    if (!open) {
+    if (!textWindow.open) {
         SDL_StartTextInput();
         SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
-        waiting.clear();
-        open = true;
+        textWindow.waiting.clear();
+        textWindow.open = true;
     }
-    showingText = true;
+    textWindow.showingText = true;
     show();
+    return true;
 }
 
 void closeTextWindow() {
-    if (!open) return;
-    open = false;
+    if (!textWindow.open) return;
+    textWindow.open = false;
     SDL_StopTextInput();
 }
 
-bool textWindowOpen() { return open; }
+bool textWindowOpen() { return textWindow.open; }
 
 void clearTextWindow() {
     text::setTextModeState();
-    if (showingText) show();
+    if (textWindow.showingText) show();
 }
 
 void writeWindowLine(const char* line) {
     text::writeLine(line);
-    if (!showingText) return;
-    lineToHold = true;
+    if (!textWindow.showingText) return;
+    textWindow.lineToHold = true;
     show();
 }
 
-bool textModeInWindow() { return used; }
+TextScreenChoice& textScreenChoice() { return textWindow.choice; }
+
+bool textModeInWindow() { return textWindow.used; }
 
 void noteModeSet(std::uint8_t mode) {
-    if (!used) return;
-    showingText = mode == ModeText;
-    lineToHold = false;
-    if (showingText) {
+    if (!textWindow.used) return;
+    textWindow.showingText = mode == ModeText;
+    textWindow.lineToHold = false;
+    if (textWindow.showingText) {
         text::setTextModeState();
         show();
     }
@@ -192,9 +194,9 @@ std::uint16_t readWindowKey() {
     show();
     for (;;) {
         if (pendingSignal()) return KeyInterrupt;
-        if (!waiting.empty()) {
-            const std::uint16_t key = waiting.front();
-            waiting.erase(waiting.begin());
+        if (!textWindow.waiting.empty()) {
+            const std::uint16_t key = textWindow.waiting.front();
+            textWindow.waiting.erase(textWindow.waiting.begin());
             return key;
         }
         if (presenterNeedsRedraw()) show();
@@ -202,9 +204,9 @@ std::uint16_t readWindowKey() {
         if (!SDL_WaitEventTimeout(&event, SignalPollMs)) continue;
         if (handleWindowEvent(event)) return KeyInterrupt; // the close button
         if (event.type == SDL_KEYDOWN) {
-            if (const std::uint16_t key = keyOf(event.key)) waiting.push_back(key);
+            if (const std::uint16_t key = keyOf(event.key)) textWindow.waiting.push_back(key);
         } else if (event.type == SDL_TEXTINPUT) {
-            typedCodes(event.text.text, waiting);
+            typedCodes(event.text.text, textWindow.waiting);
         }
     }
 }

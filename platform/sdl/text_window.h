@@ -7,8 +7,9 @@
 
 namespace platform::sdl {
 
-// Opens the show's window (the one the show then goes on in) and shows text memory in it.
-void openTextWindow();
+// Opens the show's window (the one the show then goes on in) and shows text memory in it. False,
+// with the display's line on standard error, when there is no window to be had.
+bool openTextWindow();
 // Stops taking keys; text memory stays in the window until the show's mode set.
 void closeTextWindow();
 bool textWindowOpen();
@@ -20,6 +21,10 @@ std::uint16_t readWindowKey();
 // window shows text memory is held there at the program's end until a key or the close button.
 void clearTextWindow();
 void writeWindowLine(const char* line);
+
+// Which text screen this run uses: chosen at its first open (textscreen_sdl.cpp), kept to the end.
+enum class TextScreenChoice { NotChosen, Terminal, Window };
+TextScreenChoice& textScreenChoice();
 
 // True when the window shows the text screen, so that a mode 3 set keeps it open.
 bool textModeInWindow();

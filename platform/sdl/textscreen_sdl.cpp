@@ -4,7 +4,7 @@
 //   - standard input is a pipe, a file or a socket: the terminal's screen, its keys from there;
 //   - otherwise, with no controlling terminal and a desktop to open a window on (DISPLAY or
 //     WAYLAND_DISPLAY, and no invisible SDL_VIDEODRIVER): the show's window;
-//   - anything else: the terminal's screen, as always.
+//   - anything else, or a window that cannot open: the terminal's screen, as always.
 #include "platform/sdl/text_window.h"
 #include "platform/terminal/terminal_screen.h"
 #include "platform/console.h"
@@ -20,10 +20,6 @@
 namespace platform {
 namespace {
 
-enum class Screen { NotChosen, Terminal, Window };
-// The text screen this run uses, chosen at the first open.
-Screen chosen = Screen::NotChosen;
-
 bool named(const char* variable) {
     const char* value = std::getenv(variable);
     return value && *value;
@@ -36,9 +32,9 @@ bool keysFromAPipe() {
 }
 
 bool controllingTerminal() {
-    const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (tty < 0) return false;
-    close(tty);
+    const int device = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (device < 0) return false;
+    close(device);
     return true;
 }
 
@@ -50,37 +46,42 @@ bool desktopToShowAWindow() {
     return named("DISPLAY") || named("WAYLAND_DISPLAY");
 }
 
+using Screen = sdl::TextScreenChoice;
+
 Screen choose() {
     if (isatty(STDIN_FILENO) || isatty(STDOUT_FILENO) || keysFromAPipe() || controllingTerminal()) return Screen::Terminal;
     return desktopToShowAWindow() ? Screen::Window : Screen::Terminal;
 }
 
+bool inWindow() { return sdl::textScreenChoice() == Screen::Window; }
+
 } // namespace
 
 void openTextScreen() {
-    if (chosen == Screen::NotChosen) chosen = choose();
-    if (chosen == Screen::Window) sdl::openTextWindow();
-    else terminal::openTextScreen();
+    if (sdl::textScreenChoice() == Screen::NotChosen) sdl::textScreenChoice() = choose();
+    // A desktop that cannot be reached leaves the terminal's screen, whose input then ends at once.
+    if (inWindow() && !sdl::openTextWindow()) sdl::textScreenChoice() = Screen::Terminal;
+    if (!inWindow()) tty::openTextScreen();
 }
 
 void closeTextScreen() {
-    if (chosen == Screen::Window) sdl::closeTextWindow();
-    else terminal::closeTextScreen();
+    if (inWindow()) sdl::closeTextWindow();
+    else tty::closeTextScreen();
 }
 
-bool textScreenOpen() { return chosen == Screen::Window ? sdl::textWindowOpen() : terminal::textScreenOpen(); }
+bool textScreenOpen() { return inWindow() ? sdl::textWindowOpen() : tty::textScreenOpen(); }
 
-std::uint16_t readTextKey() { return chosen == Screen::Window ? sdl::readWindowKey() : terminal::readTextKey(); }
+std::uint16_t readTextKey() { return inWindow() ? sdl::readWindowKey() : tty::readTextKey(); }
 
 // In the window the lines also go to standard output, for the record (the desktop's log).
 void clearTextScreen() {
-    if (chosen == Screen::Window) sdl::clearTextWindow();
-    else terminal::clearTextScreen();
+    if (inWindow()) sdl::clearTextWindow();
+    else tty::clearTextScreen();
 }
 
 void writeConsoleLine(const char* text) {
-    if (chosen == Screen::Window) sdl::writeWindowLine(text);
-    terminal::writeConsoleLine(text);
+    if (inWindow()) sdl::writeWindowLine(text);
+    tty::writeConsoleLine(text);
 }
 
 } // namespace platform

@@ -8,13 +8,13 @@
 
 namespace platform {
 
-void terminal::clearTextScreen() {
+void tty::clearTextScreen() {
     if (!isatty(STDOUT_FILENO)) return;
     std::fputs("\x1b[2J\x1b[H", stdout);
     std::fflush(stdout);
 }
 
-void terminal::writeConsoleLine(const char* text) {
+void tty::writeConsoleLine(const char* text) {
     std::fputs(text, stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);

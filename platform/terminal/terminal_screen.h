@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace platform::terminal {
+namespace platform::tty {
 
 void openTextScreen();
 void closeTextScreen();
@@ -15,4 +15,4 @@ std::uint16_t readTextKey();
 void clearTextScreen();
 void writeConsoleLine(const char* text);
 
-} // namespace platform::terminal
+} // namespace platform::tty

@@ -22,18 +22,20 @@ constexpr int PixelHeight = TextPixelHeight;
 // Where the page puts the font before the program starts.
 constexpr const char* FontPath = "/platform/cp437-8x16.psf";
 
-// Between openTextScreen and closeTextScreen.
-bool screenOpen = false;
-// The 256 glyphs, loaded on first use.
-TextGlyphs glyphs{};
-bool fontLoaded = false;
-// The screen in canvas form.
-std::vector<std::uint8_t> rgba(std::size_t(PixelWidth) * PixelHeight * 4);
+// The text screen on the canvas. Only the main loop touches it (the page calls in only between
+// the program's own waits).
+struct CanvasText {
+    bool open = false; // between openTextScreen and closeTextScreen
+    TextGlyphs glyphs{}; // loaded on first use
+    bool fontLoaded = false;
+    std::vector<std::uint8_t> rgba = std::vector<std::uint8_t>(std::size_t(PixelWidth) * PixelHeight * 4); // the screen in canvas form
+};
+CanvasText canvas;
 
 void loadFont() {
-    if (fontLoaded) return;
-    fontLoaded = true;
-    loadTextFont(FontPath, glyphs); // no font: the cells show their colours only
+    if (canvas.fontLoaded) return;
+    canvas.fontLoaded = true;
+    loadTextFont(FontPath, canvas.glyphs); // no font: the cells show their colours only
 }
 
 std::uint32_t packed(TextColour c) { return c.red | c.green << 8 | c.blue << 16 | 0xFF000000u; }
@@ -45,13 +47,13 @@ namespace web {
 void showTextScreen() {
     loadFont();
     const auto& cells = text::memory();
-    drawTextCells(cells.data(), glyphs, packed, reinterpret_cast<std::uint32_t*>(rgba.data()));
+    drawTextCells(cells.data(), canvas.glyphs, packed, reinterpret_cast<std::uint32_t*>(canvas.rgba.data()));
     const text::Cursor cursor = text::cursor();
     const bool cursorShown = cursor.column < TextColumns && cursor.row < TextRows;
     const std::uint8_t under =
         cursorShown ? cells[std::size_t(cursor.row * TextColumns + cursor.column) * 2 + 1] : std::uint8_t(0);
     const TextColour cursorColour = vgaTextColour(under & 0x0F);
-    web_present(rgba.data(), PixelWidth, PixelHeight, cursorShown ? cursor.column : -1, cursor.row,
+    web_present(canvas.rgba.data(), PixelWidth, PixelHeight, cursorShown ? cursor.column : -1, cursor.row,
                 cursorColour.red << 16 | cursorColour.green << 8 | cursorColour.blue);
 }
 
@@ -59,15 +61,15 @@ void showTextScreen() {
 
 void openTextScreen() {
     text::setTextModeState();
-    screenOpen = true;
+    canvas.open = true;
     web::showTextScreen();
 }
 
 // The page's text screen is the VGA's own: closing it leaves text memory as it is, and the
 // console's lines are written over it, as DOS writes them over the dialog's last screen.
-void closeTextScreen() { screenOpen = false; }
+void closeTextScreen() { canvas.open = false; }
 
-bool textScreenOpen() { return screenOpen; }
+bool textScreenOpen() { return canvas.open; }
 
 std::uint16_t readTextKey() {
     web::showTextScreen();

@@ -229,14 +229,19 @@ std::string checkModule(const std::string& path) {
     return {};
 }
 
-// The folder can take this run: it is a folder (or can be made) and can be written, and it holds
-// no earlier capture unless that is to be replaced.
+// The folder can take this run: it is a folder (or can be made) and can be written, its frames/
+// is no link, and it holds no earlier capture unless that is to be replaced.
 std::string checkFolder(const OutputFiles& files, bool replace, bool& made) {
     const std::string dir = files.dir.string();
     if (dir.empty()) return "the output folder's name is empty";
     std::error_code error;
     const fs::file_status status = fs::status(files.dir, error);
     if (fs::exists(status) && !fs::is_directory(status)) return dir + ": not a folder";
+    // The frames go into a folder of the run's own: through a link they would land among, and
+    // over, another folder's files, and --replace would clear that folder's frames.
+    if (fs::is_symlink(fs::symlink_status(files.frames, error)))
+        return files.frames.string() + " is a link: a capture writes its frames into a folder of its own; remove the "
+                                       "link, or give another -o";
     if (!replace) {
         const std::vector<std::string> earlier = earlierCapture(files);
         if (!earlier.empty()) {
