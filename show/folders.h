@@ -8,6 +8,8 @@
 namespace show {
 
 inline constexpr const char* ModuleName = "vartelio.s3m";
+// The exit code when MIDAS.CFG has no folder to live in.
+inline constexpr int ExitNoConfigFolder = 1;
 
 struct Folders {
     std::string module = ModuleName; // the module to play

@@ -6,13 +6,16 @@
 #include "show/show.h"
 
 #include <cstdio>
+#include <cstdlib>
 
+// Every end goes through exit rather than a return: the browser build keeps its runtime alive
+// after main returns and hears of the program's end, and its code, only from exit.
 int main(int argc, char** argv) {
     const show::CommandLine line = show::parseCommandLine(argc, argv);
     if (!line.run) {
         std::fputs(line.out.c_str(), stdout);
         std::fputs(line.err.c_str(), stderr);
-        return line.exitCode;
+        std::exit(line.exitCode);
     }
     bool ok = true;
     const show::Folders folders = show::chooseFolders(show::folderSources(), ok);
@@ -20,11 +23,11 @@ int main(int argc, char** argv) {
     if (ok && !folders.configFolder.empty()) failure = show::enterConfigFolder(folders.configFolder);
     if (!failure.empty()) {
         std::fprintf(stderr, "%s\n", failure.c_str());
-        return 1;
+        std::exit(show::ExitNoConfigFolder);
     }
     platform::setWindowStart({line.options.fullscreen});
     show::StartOptions start;
     start.moduleName = folders.module.c_str();
     start.setupAgain = line.options.setupAgain;
-    show::mainSequence(start);
+    std::exit(show::mainSequence(start));
 }

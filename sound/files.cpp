@@ -9,6 +9,7 @@
 #include "sound/files.h"
 
 #include "sound/errors.h"
+#include "sound/files_testing.h"
 
 #include <algorithm>
 #include <array>

@@ -49,9 +49,4 @@ std::uint16_t closeFile(SoundFile* file);
 // Gives a file up: nothing kept back is written and the new file is gone. The state is released.
 void discardFile(SoundFile* file);
 
-// Makes the next heap request of an open fail (tests).
-void failNextFileStateAllocation();
-// Makes the next write to a file fail with the host's error `hostError` (tests).
-void failNextFileWrite(int hostError);
-
 } // namespace sound

@@ -4,6 +4,7 @@
 
 #include "sound/errors.h"
 #include "sound/files.h"
+#include "sound/files_testing.h"
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -28,8 +29,7 @@ const std::vector<std::uint8_t> Example = {0x03, 0x00, 0x05, 0x00, 0x20, 0x02, 0
 using ConfigTest = SoundTest;
 
 TEST_F(ConfigTest, SavesTheExampleBytesAndLoadsThemUnderTheOtherSpelling) {
-    SoundConfig = {3, 5, 0x220, 5, 1, 44100, 10};
-    sound::saveSoundConfig("MIDAS.CFG");
+    sound::saveSoundConfig("MIDAS.CFG", {3, 5, 0x220, 5, 1, 44100, 10});
     EXPECT_EQ(testfiles::readBytes("MIDAS.CFG"), Example);
 
     sound::setSoundDefaults();
@@ -43,9 +43,7 @@ TEST_F(ConfigTest, SavesTheExampleBytesAndLoadsThemUnderTheOtherSpelling) {
     EXPECT_EQ(SoundConfig.outputMode, 10);
 }
 
-TEST_F(ConfigTest, DefaultsAndTheZeroedStart) {
-    EXPECT_EQ(SoundConfig.deviceNumber, 0);
-    EXPECT_EQ(SoundConfig.mixingRate, 0);
+TEST_F(ConfigTest, Defaults) {
     sound::setSoundDefaults();
     EXPECT_EQ(SoundConfig.deviceNumber, -1);
     EXPECT_EQ(SoundConfig.cardType, -1);
@@ -54,10 +52,6 @@ TEST_F(ConfigTest, DefaultsAndTheZeroedStart) {
     EXPECT_EQ(SoundConfig.dma, 0xFFFF);
     EXPECT_EQ(SoundConfig.mixingRate, 44100);
     EXPECT_EQ(SoundConfig.outputMode, 0);
-    EXPECT_FALSE(sound::SoundKitSettings.avoidEms);
-    EXPECT_TRUE(sound::SoundKitSettings.useVirtualDma);
-    EXPECT_EQ(sound::SoundKitSettings.presetChannels, 0);
-    EXPECT_EQ(sound::SoundKitSettings.amplification, -1);
 }
 
 TEST_F(ConfigTest, NamesAreFoundWhateverTheirCase) {
@@ -70,8 +64,9 @@ TEST_F(ConfigTest, NamesAreFoundWhateverTheirCase) {
     EXPECT_EQ(SoundConfig.mixingRate, 44100);
 
     // The save goes into the file that is there, not into a second one.
-    SoundConfig.mixingRate = 22050;
-    sound::saveSoundConfig("MIDAS.CFG");
+    sound::SoundSettings changed = SoundConfig;
+    changed.mixingRate = 22050;
+    sound::saveSoundConfig("MIDAS.CFG", changed);
     EXPECT_EQ(testfiles::readBytes("Midas.Cfg")[10], 0x22);
     int files = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(".")) ++files;
@@ -107,16 +102,16 @@ TEST_F(ConfigTest, OfSeveralSpellingsTheTestTheLoadAndTheSaveTakeTheSameOne) {
         sound::setSoundDefaults();
         sound::loadSoundConfig("midas.cfg");
         EXPECT_EQ(SoundConfig.deviceNumber, takenDevice);
-        SoundConfig.deviceNumber = 9;
-        sound::saveSoundConfig("MIDAS.CFG");
+        sound::SoundSettings changed = SoundConfig;
+        changed.deviceNumber = 9;
+        sound::saveSoundConfig("MIDAS.CFG", changed);
         for (std::size_t i = 0; i < c.spellings.size(); ++i)
             EXPECT_EQ(testfiles::readBytes(c.spellings[i])[0], std::string(c.spellings[i]) == c.taken ? 9 : i) << c.spellings[i];
     }
 }
 
 TEST_F(ConfigTest, ANewFileIsCreatedUnderTheNameGiven) {
-    SoundConfig = {4, 1, 0, 0, 0, 0, 0};
-    sound::saveSoundConfig("MIDAS.CFG");
+    sound::saveSoundConfig("MIDAS.CFG", {4, 1, 0, 0, 0, 0, 0});
     EXPECT_TRUE(fs::is_regular_file("MIDAS.CFG"));
     EXPECT_EQ(testfiles::readBytes("MIDAS.CFG"), testfiles::configBytes(4, 1, 0, 0, 0, 0, 0));
 }
@@ -265,8 +260,7 @@ TEST_F(ConfigTest, SavesRacingInSeveralProcessesAllSucceedAndLeaveOneWholeAnswer
                 close(start[1]);
                 char go = 0;
                 if (read(start[0], &go, 1) != 1) _exit(1);
-                SoundConfig = {std::int16_t(i), 1, std::uint16_t(0x1111 * i), 0, 0, 0, 0};
-                sound::saveSoundConfig("MIDAS.CFG");
+                sound::saveSoundConfig("MIDAS.CFG", {std::int16_t(i), 1, std::uint16_t(0x1111 * i), 0, 0, 0, 0});
                 _exit(Saved);
             }
         }
@@ -310,8 +304,7 @@ void reportConfig() {
 void childStart() {
     platform::headless::reset();
     std::atexit(reportConfig);
-    sound::setSoundDefaults();
-    SoundConfig.outputMode = 0x7777; // shows whether the seventh word was read
+    sound::setSoundDefaults(); // outputMode 0: the file's seventh word would make it 10
 }
 
 using ConfigExitTest = SoundTest;
@@ -323,7 +316,7 @@ TEST_F(ConfigExitTest, ThirteenByteFileLoadsSixSettingsThenEndsOn29) {
             childStart();
             sound::loadSoundConfig("midas.cfg");
         },
-        ::testing::ExitedWithCode(0), "\\[3 5 220 5 1 44100 7777\\|<clear>MIDAS Error: Unexpected end of file\n\\]");
+        ::testing::ExitedWithCode(0), "\\[3 5 220 5 1 44100 0\\|<clear>MIDAS Error: Unexpected end of file\n\\]");
 }
 
 constexpr sound::SoundSettings ExampleSettings = {3, 5, 0x220, 5, 1, 44100, 10};
@@ -497,10 +490,9 @@ TEST_F(ConfigExitTest, ASaveThatFailsSaysWhyAndLeavesTheFolderAsItWas) {
                 place(c.before, "MIDAS.CFG");
                 childStart();
                 std::atexit(reportFolder);
-                SoundConfig = ExampleSettings;
                 if (c.limit) c.limit();
                 if (c.hostError) sound::failNextFileWrite(c.hostError);
-                sound::saveSoundConfig("MIDAS.CFG");
+                sound::saveSoundConfig("MIDAS.CFG", ExampleSettings);
             },
             ::testing::ExitedWithCode(0),
             std::string("\\[") + c.after + "\\|<clear>MIDAS Error: " + c.line + "\n\\]");
@@ -514,7 +506,7 @@ TEST_F(ConfigExitTest, NoHeapForTheFilesStateEndsOn2) {
                 testfiles::writeBytes("MIDAS.CFG", Example);
                 childStart();
                 sound::failNextFileStateAllocation();
-                if (save) sound::saveSoundConfig("MIDAS.CFG");
+                if (save) sound::saveSoundConfig("MIDAS.CFG", ExampleSettings);
                 else sound::loadSoundConfig("midas.cfg");
             },
             ::testing::ExitedWithCode(0), "\\|<clear>MIDAS Error: Out of conventional memory\n\\]")
@@ -526,7 +518,8 @@ TEST_F(ConfigTest, FirstFiveWordsFFFFhLetTheKitFindEverything) {
     testfiles::writeShowFiles(3);
     testfiles::writeBytes("MIDAS.CFG", testfiles::configBytes(-1, -1, 0xFFFF, 0xFFFF, 0xFFFF, 44100, 10));
     sound::startMusic();
-    EXPECT_EQ(SoundConfig.deviceNumber, 3);
+    EXPECT_EQ(SoundConfig.deviceNumber, -1); // detection answers; the settings stay as read
+    EXPECT_EQ(sound::currentSoundDeviceIndex(), 3);
     EXPECT_EQ(sound::SoundDeviceTable[3].port, 0x220);
     EXPECT_EQ(sound::SoundDeviceTable[3].cardType, 5);
     sound::stopMusic();

@@ -571,7 +571,7 @@ TEST_F(Faults, TheModuleCutAtEveryKibibyteEndsWithItsLine) {
                 platform::headless::reset();
                 platform::headless::pressEscFromQuery(0);
                 std::atexit([] { std::fputs(platform::headless::consoleTranscript().c_str(), stderr); });
-                show::mainSequence();
+                std::exit(show::mainSequence());
             },
             ::testing::ExitedWithCode(0), "MIDAS Error: (Unexpected end of file|Invalid module file)");
     }
