@@ -1,26 +1,35 @@
-// vartelio: the picture show, in a window, with its music. `--gentle` softens and thins its
-// flashes; `--no-warning` leaves out the flash notice before the show.
+// vartelio: the picture show, in a window, with its music. The options come first; then the
+// folders (the current one, or the installed module and the configuration folder); then the show.
+#include "platform/window.h"
+#include "show/folders.h"
+#include "show/options.h"
 #include "show/show.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <string_view>
 
-// The end goes through exit rather than a return: the browser build keeps its runtime alive after
-// main returns and hears of the program's end, and its code, only from exit.
+// Every end goes through exit rather than a return: the browser build keeps its runtime alive
+// after main returns and hears of the program's end, and its code, only from exit.
 int main(int argc, char** argv) {
-    show::StartOptions options;
-    options.notice = true;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view argument = argv[i];
-        if (argument == "--gentle") {
-            options.gentle = true;
-        } else if (argument == "--no-warning") {
-            options.notice = false;
-        } else {
-            std::fprintf(stderr, "vartelio: unknown option %s (the options are --gentle and --no-warning)\n", argv[i]);
-            std::exit(2);
-        }
+    const show::CommandLine line = show::parseCommandLine(argc, argv);
+    if (!line.run) {
+        std::fputs(line.out.c_str(), stdout);
+        std::fputs(line.err.c_str(), stderr);
+        std::exit(line.exitCode);
     }
-    std::exit(show::mainSequence(options));
+    bool ok = true;
+    const show::Folders folders = show::chooseFolders(show::folderSources(), ok);
+    std::string failure = ok ? std::string() : "vartelio: neither XDG_CONFIG_HOME nor HOME names a folder for MIDAS.CFG";
+    if (ok && !folders.configFolder.empty()) failure = show::enterConfigFolder(folders.configFolder);
+    if (!failure.empty()) {
+        std::fprintf(stderr, "%s\n", failure.c_str());
+        std::exit(show::ExitNoConfigFolder);
+    }
+    platform::setWindowStart({line.options.fullscreen});
+    show::StartOptions start;
+    start.moduleName = folders.module.c_str();
+    start.setupAgain = line.options.setupAgain;
+    start.gentle = line.options.gentle;
+    start.notice = !line.options.noWarning;
+    std::exit(show::mainSequence(start));
 }

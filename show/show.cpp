@@ -28,7 +28,8 @@ int exitCodeFor(const ShowEnding& ending) {
 StartOutcome startUp(const StartOptions& options) {
     // Before the setup dialog: a host may change it while the dialog runs (the page's choice).
     setGentleFlashes(options.gentle);
-    if (!options.settings) setup::ensureSoundConfig();
+    if (options.setupAgain && !options.settings) setup::runSoundSetup();
+    else if (!options.settings) setup::ensureSoundConfig();
     gfx::seedRandom(platform::timeOfDaySeed());
     if (!gfx::setGraphicsMode()) return {false};
     if (options.notice) {

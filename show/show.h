@@ -20,8 +20,9 @@ struct StartOptions {
     const sound::SoundSettings* settings = nullptr;
     FrameObserver observer = nullptr;
     void* observerUser = nullptr;
-    bool gentle = false;  // flashes softened and thinned (setGentleFlashes)
-    bool notice = false;  // the flash notice in mode 13h before the music starts
+    bool setupAgain = false; // the setup dialog runs although MIDAS.CFG exists
+    bool gentle = false;     // flashes softened and thinned (setGentleFlashes)
+    bool notice = false;     // the flash notice in mode 13h before the music starts
 };
 
 // The configuration check (and on a first run the setup dialog), the random seed, mode 13h, the
