@@ -7,6 +7,7 @@
 #include "gfx/palette.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
+#include "platform/monotonic_clock.h"
 #include "platform/signals.h"
 
 #include <array>
@@ -145,13 +146,14 @@ ShowEnding showFlashNotice(bool gentle) {
         drawNotice(GentleNotice);
     else
         drawNotice(Notice);
-    // A key still down from before the notice (the one that started the program) does not count.
+    // A key still down from before the notice does not count, Esc included: the one that started
+    // the program, or the setup dialog's last key, whose release the window may not have seen yet.
     bool allUp = false;
-    for (std::uint64_t shown = 0; shown < NoticeRetraces; ++shown) {
+    for (const std::uint64_t shown = platform::monotonicNs(); platform::monotonicNs() - shown < NoticeNs;) {
         gfx::waitRetrace();
-        if (platform::escDown()) return {ShowEnd::Esc};
         if (const int signal = platform::pendingSignal()) return {ShowEnd::Signal, signal};
         const bool down = platform::anyKeyDown();
+        if (allUp && platform::escDown()) return {ShowEnd::Esc};
         if (down && allUp) break;
         allUp = allUp || !down;
     }

@@ -8,11 +8,12 @@
 
 namespace show {
 
-// How long the notice stays when no key is pressed: eight seconds of retraces.
-inline constexpr std::uint64_t NoticeRetraces = 561;
+// How long the notice stays when no key is pressed, on the clock the show measures time by (a
+// slow display makes retraces late, not the notice longer).
+inline constexpr std::uint64_t NoticeNs = 8'000'000'000;
 
 // Shows the notice (in its gentle form when the show is gentle) until a key is pressed after
-// none was down, or NoticeRetraces retraces have passed; then the screen is black again and the
+// none was down, or NoticeNs has passed; then the screen is black again and the
 // answer is Playing. Esc, SIGINT and SIGTERM end it at once, as they end the show's frames, the
 // screen left as it is.
 ShowEnding showFlashNotice(bool gentle);

@@ -78,11 +78,11 @@ TEST(FlashNotice, GivesWayToANewKeyOrAfterEightSeconds) {
         std::uint64_t lastShown; // the notice's last retrace
     };
     const Case cases[] = {
-        {"no key", UINT64_MAX, UINT64_MAX, show::NoticeRetraces},
+        {"no key", UINT64_MAX, UINT64_MAX, retraceAt(show::NoticeNs)},
         {"a key at one second", SecondNs, SecondNs + SecondNs / 5, retraceAt(SecondNs)},
         // The key that started the program, still down, moves nothing on.
-        {"a key held from the start", 0, 9 * SecondNs, show::NoticeRetraces},
-        {"a key held from the start and let go", 0, SecondNs / 2, show::NoticeRetraces},
+        {"a key held from the start", 0, 9 * SecondNs, retraceAt(show::NoticeNs)},
+        {"a key held from the start and let go", 0, SecondNs / 2, retraceAt(show::NoticeNs)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -104,19 +104,34 @@ TEST(FlashNotice, TheShowAfterItIsTheShowWithoutIt) {
     }
 }
 
-TEST(FlashNotice, EscOrASignalOnItEndsTheStartUpBeforeTheMusic) {
-    platform::headless::reset();
-    show::resetShow();
-    platform::headless::pressEscFromTimeNs(2 * SecondNs);
-    show::StartOptions options{VARTELIO_SOURCE_DIR "/vartelio.s3m", &NoSoundCard};
-    options.notice = true;
-    const show::StartOutcome outcome = show::startUp(options);
-    EXPECT_FALSE(outcome.started());
-    EXPECT_EQ(outcome.left.how, show::ShowEnd::Esc);
-    EXPECT_EQ(platform::headless::retraceCount(), retraceAt(2 * SecondNs));
-    EXPECT_EQ(platform::headless::currentMode(), platform::ModeText);
-    EXPECT_FALSE(platform::headless::audioState().open);
-    show::resetShow();
+TEST(FlashNotice, ANewEscEndsTheStartUpBeforeTheMusicAnEscStillDownDoesNot) {
+    struct Case {
+        const char* what;
+        std::uint64_t escFromNs;
+        bool leaves;
+        std::uint64_t retraces; // when the start-up returns
+    };
+    const Case cases[] = {
+        {"Esc at two seconds", 2 * SecondNs, true, retraceAt(2 * SecondNs)},
+        // Down from before the notice (the setup dialog's last key, not yet seen released).
+        {"Esc down from the start", 0, false, retraceAt(show::NoticeNs) + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::headless::reset();
+        show::resetShow();
+        platform::headless::pressEscFromTimeNs(c.escFromNs);
+        show::StartOptions options{VARTELIO_SOURCE_DIR "/vartelio.s3m", &NoSoundCard};
+        options.notice = true;
+        const show::StartOutcome outcome = show::startUp(options);
+        EXPECT_EQ(outcome.started(), !c.leaves);
+        EXPECT_EQ(outcome.left.how, c.leaves ? show::ShowEnd::Esc : show::ShowEnd::Playing);
+        EXPECT_EQ(platform::headless::retraceCount(), c.retraces);
+        EXPECT_EQ(platform::headless::currentMode(), c.leaves ? platform::ModeText : platform::ModeGraphics);
+        EXPECT_EQ(platform::headless::audioState().open, !c.leaves);
+        if (outcome.started()) show::shutDown();
+        show::resetShow();
+    }
 }
 
 } // namespace

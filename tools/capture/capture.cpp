@@ -364,7 +364,8 @@ std::string startShow(Run& run, Ending& ending) {
     sound::setRowStartObserver(onRowStart, &run);
     show::resetShow();
     const show::StartOutcome started = show::startUp(
-        {run.options->modulePath.c_str(), &CaptureSettings, onFrame, &run, run.options->gentle});
+        {.moduleName = run.options->modulePath.c_str(), .settings = &CaptureSettings, .observer = onFrame,
+         .observerUser = &run, .gentle = run.options->gentle});
     if (!started.started()) {
         sound::setRowStartObserver(nullptr);
         if (!started.screen) {

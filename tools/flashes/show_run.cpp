@@ -64,7 +64,9 @@ bool analyseShow(const ShowRun& run, Report& report, std::string& error) {
     Watch watch{startAnalysis(), &run};
     platform::headless::reset();
     show::resetShow();
-    if (!show::startUp({run.modulePath.c_str(), &Settings, onFrame, &watch, run.gentle}).started()) {
+    if (!show::startUp({.moduleName = run.modulePath.c_str(), .settings = &Settings, .observer = onFrame,
+                        .observerUser = &watch, .gentle = run.gentle})
+             .started()) {
         show::setFrameObserver(nullptr, nullptr);
         show::shutDown();
         show::resetShow();
