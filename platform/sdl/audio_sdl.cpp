@@ -4,23 +4,17 @@
 #include "platform/audio.h"
 #include "platform/common/audio_buffer.h"
 #include "platform/monotonic_clock.h"
+#include "platform/sdl/audio_close.h"
 #include "platform/sdl/steady_clock.h"
 
 #include <SDL.h>
 
-#include <atomic>
-#include <cerrno>
-#include <csignal>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
-#include <ctime>
 #include <mutex>
 #include <thread>
 #include <vector>
-
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -53,8 +47,6 @@ AudioFormat format{};
 // The SDL device of the host sink (0 when none); SDL's audio subsystem is up.
 SDL_AudioDeviceID device = 0;
 bool audioSubsystem = false;
-// The kernel id of the thread SDL calls back on; 0 before its first callback.
-std::atomic<long> callbackThread{0};
 // The silent sink's thread, the lock that holds its pulls off, its run and quit flags.
 std::thread silentThread;
 std::mutex silentLock;
@@ -81,45 +73,9 @@ void stopSubsystem() {
 SDL_AudioFormat sdlFormat(std::uint8_t bits) { return bits == 8 ? AUDIO_U8 : AUDIO_S16SYS; }
 
 void SDLCALL hostCallback(void*, Uint8* stream, int bytes) {
-    if (callbackThread.load(std::memory_order_relaxed) == 0) callbackThread = syscall(SYS_gettid);
+    sdl::noteAudioCallbackThread();
     const std::uint32_t frameBytes = std::uint32_t(format.channels) * (format.bits / 8u);
     pullFunction(pullUser, stream, std::uint32_t(bytes) / frameBytes, monotonicNs());
-}
-
-extern "C" void onWake(int) {}
-
-// SDL's close waits for its audio thread, and that thread can sit for ever in the sound server's
-// poll when the server stops taking sound (a suspended or hung sink). A signal with a handler that
-// does nothing ends such a poll; the thread then sees the device closing and ends, so the close,
-// and with it the program's end, never hangs. The signal comes from a timer aimed at that thread
-// alone: the close starts no thread of its own, so it also works where no new thread can be had.
-void closeHostDevice() {
-    const long thread = callbackThread.load();
-    struct sigaction previous {};
-    timer_t waker{};
-    bool waking = false;
-    if (thread) {
-        struct sigaction action {};
-        action.sa_handler = onWake;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = 0;
-        if (sigaction(SIGUSR2, &action, &previous) == 0) {
-            sigevent event{};
-            event.sigev_notify = SIGEV_THREAD_ID;
-            event.sigev_signo = SIGUSR2;
-            event._sigev_un._tid = pid_t(thread);
-            const itimerspec every50ms{{0, 50'000'000}, {0, 50'000'000}};
-            waking = timer_create(CLOCK_MONOTONIC, &event, &waker) == 0;
-            if (waking) timer_settime(waker, 0, &every50ms, nullptr);
-            else sigaction(SIGUSR2, &previous, nullptr);
-        }
-    }
-    SDL_CloseAudioDevice(device);
-    if (waking) {
-        timer_delete(waker);
-        sigaction(SIGUSR2, &previous, nullptr);
-    }
-    callbackThread = 0;
 }
 
 void silentLoop() {
@@ -224,7 +180,7 @@ void stopAudio() {
 void closeAudio() {
     if (!sinkOpen) return;
     if (openSink == AudioSink::Host) {
-        closeHostDevice();
+        sdl::closeAudioDevice(device);
         device = 0;
         stopSubsystem();
     } else {

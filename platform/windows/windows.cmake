@@ -1,0 +1,61 @@
+# The Windows build (cmake/mingw-w64.cmake, `make windows`): SDL2, libxmp and libpng from the
+# prefix that scripts/windows-deps.sh cross-builds, the POSIX pieces swapped for their Windows
+# twins in platform/windows/, a statically linked C++ runtime, and the tests run under wine.
+if(NOT VARTELIO_WIN_PREFIX)
+  set(VARTELIO_WIN_PREFIX ${CMAKE_BINARY_DIR}/deps/prefix)
+endif()
+set(VARTELIO_WIN_PREFIX ${VARTELIO_WIN_PREFIX} CACHE PATH "Where scripts/windows-deps.sh put the libraries")
+list(APPEND CMAKE_FIND_ROOT_PATH ${VARTELIO_WIN_PREFIX})
+list(APPEND CMAKE_PREFIX_PATH ${VARTELIO_WIN_PREFIX})
+
+# Only the C++ runtime is linked in; SDL2 and libxmp stay DLLs beside the program. SDL2's own
+# link line (SDL2main, -mwindows) would hide the console the dialog and the error lines use, so
+# the program keeps its own main and SDL is told so.
+add_link_options(-static)
+add_compile_definitions(SDL_MAIN_HANDLED _WIN32_WINNT=0x0A00 WIN32_LEAN_AND_MEAN NOMINMAX UNICODE _UNICODE)
+add_library(PkgConfig::SDL2 INTERFACE IMPORTED)
+set_target_properties(PkgConfig::SDL2 PROPERTIES
+  INTERFACE_INCLUDE_DIRECTORIES ${VARTELIO_WIN_PREFIX}/include/SDL2
+  INTERFACE_LINK_LIBRARIES "${VARTELIO_WIN_PREFIX}/lib/libSDL2.dll.a;winmm")
+add_library(PkgConfig::XMP INTERFACE IMPORTED)
+set_target_properties(PkgConfig::XMP PROPERTIES
+  INTERFACE_INCLUDE_DIRECTORIES ${VARTELIO_WIN_PREFIX}/include
+  INTERFACE_LINK_LIBRARIES "${VARTELIO_WIN_PREFIX}/lib/libxmp.dll.a")
+set(VARTELIO_WIN_DLLS ${VARTELIO_WIN_PREFIX}/bin/SDL2.dll ${VARTELIO_WIN_PREFIX}/bin/libxmp.dll)
+file(COPY ${VARTELIO_WIN_DLLS} DESTINATION ${CMAKE_BINARY_DIR})
+# zlib, under libpng, is linked in too.
+set(ZLIB_LIBRARY /usr/${VARTELIO_MINGW_HOST}/lib/libz.a CACHE FILEPATH "zlib for libpng")
+
+# Each POSIX source and what stands in for it here.
+set(VARTELIO_TWINS
+  sound/files.cpp                              platform/windows/files_windows.cpp
+  platform/common/signals.cpp                  platform/windows/signals_windows.cpp
+  platform/terminal/textscreen_terminal.cpp    platform/windows/textscreen_windows.cpp
+  platform/terminal/console_terminal.cpp       platform/windows/console_windows.cpp
+  platform/sdl/steady_clock.cpp                platform/windows/steady_clock_windows.cpp
+  platform/sdl/x11_display_lost.cpp            platform/windows/display_lost_windows.cpp
+  platform/sdl/audio_close_posix.cpp           platform/windows/audio_close_windows.cpp
+  tools/capture/interrupt.cpp                  platform/windows/capture_interrupt_windows.cpp
+  tools/capture/process_posix.cpp              platform/windows/capture_process_windows.cpp
+)
+# Tests of what Windows does not have, by file: each name and why it is left out.
+set(VARTELIO_LINUX_ONLY_TESTS
+  # a real terminal driven through tmux (the console's own test is tests/windows/program.sh)
+  tests/setup_terminal_tests.cpp
+  # fork, a file-size and a thread limit (setrlimit), FIFOs, POSIX signals sent to a child
+  tests/faults_tests.cpp
+  # the program run with fork and setrlimit, signals sent to it, ffmpeg as a shell script
+  tests/capture_program_tests.cpp
+  # FIFOs, links to devices, file-size and file-handle limits, another user (the Windows file
+  # layer's own cases are in tests/windows/files_windows_tests.cpp)
+  tests/config_tests.cpp
+)
+
+# The capture and the tests write files through the C library's POSIX names; these are the
+# Windows meanings (binary files, descriptors not inherited by ffmpeg).
+add_compile_options("SHELL:-include ${CMAKE_CURRENT_LIST_DIR}/posix_shim.h")
+
+# Every test runs under wine, in a wine prefix of the build's own, without its debug chatter.
+find_program(VARTELIO_WINE NAMES wine64 wine PATHS /usr/lib/wine REQUIRED)
+set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/env WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEDEBUG=-all
+    ${VARTELIO_WINE})
