@@ -119,11 +119,13 @@ SoundFile* newFileState(HANDLE handle, bool writing) {
     return file;
 }
 
-// A regular file on a disk: not a folder, a device or a pipe.
-bool regularFile(HANDLE handle) {
+// A regular file on a disk: not a folder, a device or a pipe. Its attributes go to `attributes`.
+bool regularFile(HANDLE handle, DWORD* attributes = nullptr) {
     if (GetFileType(handle) != FILE_TYPE_DISK) return false;
     BY_HANDLE_FILE_INFORMATION info{};
-    return GetFileInformationByHandle(handle, &info) && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    if (!GetFileInformationByHandle(handle, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+    if (attributes) *attributes = info.dwFileAttributes;
+    return true;
 }
 
 // Opening a folder as a file is refused with "access denied": for the layer it is no file.
@@ -221,14 +223,18 @@ std::uint16_t openFileForReading(const char* name, SoundFile*& file) {
 
 std::uint16_t openFileForWriting(const char* name, SoundFile*& file) {
     const std::wstring found = wide(findFileName(name));
-    // What has the name now must be a regular file that may be written; it is only looked at.
+    // What has the name now must be a regular file that may be written; it is only looked at. A
+    // read-only file is not replaced (the move over it would be refused; a superuser's wine
+    // would not refuse it).
     bool replaces = false;
-    const HANDLE existing = CreateFileW(found.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE existing = CreateFileW(found.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (existing != INVALID_HANDLE_VALUE) {
-        const bool regular = regularFile(existing);
+        DWORD attributes = 0;
+        const bool regular = regularFile(existing, &attributes);
         CloseHandle(existing);
         if (!regular) return ErrorUnableToWrite;
+        if (attributes & FILE_ATTRIBUTE_READONLY) return ErrorAccessDenied;
         replaces = true;
     } else {
         const DWORD error = GetLastError();
@@ -288,7 +294,8 @@ std::uint16_t writeFile(SoundFile* file, const void* buffer, std::uint32_t bytes
 std::uint16_t closeFile(SoundFile* file) {
     if (!file->writing) return release(file);
     std::uint16_t code = writePending(file);
-    if (code == ErrorNone && !CloseHandle(file->handle)) code = ErrorInvalidFileHandle;
+    // Closed whatever came of the writes: an open file cannot be removed.
+    if (!CloseHandle(file->handle) && code == ErrorNone) code = ErrorInvalidFileHandle;
     file->handle = INVALID_HANDLE_VALUE;
     if (code == ErrorNone) {
         const DWORD how = MOVEFILE_WRITE_THROUGH | (file->replaces ? MOVEFILE_REPLACE_EXISTING : 0);

@@ -51,6 +51,19 @@ set(VARTELIO_LINUX_ONLY_TESTS
   tests/config_tests.cpp
 )
 
+# Tests of what Windows does not have, by name (a GoogleTest filter).
+string(JOIN ":" VARTELIO_TEST_FILTER
+  # std::raise(SIGTERM): the C runtime's default for it ends the program with 3; what stands in for
+  # a SIGTERM on Windows, the console's close, is taken by the control-event handler instead
+  ShowExit.SigtermEndsLikeEscWith143
+  # rows for a FIFO and /proc/self/mem (tests/windows/files_windows_tests.cpp has a folder and NUL)
+  KitTest.LoaderCodes
+  # a row for /dev/zero as the module
+  CaptureRun.AMissingOrBrokenModuleIsTheCapturesOwnError)
+set(VARTELIO_TEST_FILTER "-${VARTELIO_TEST_FILTER}")
+# Tests of the Windows pieces themselves.
+set(VARTELIO_PLATFORM_TESTS tests/windows/*_tests.cpp)
+
 # The capture and the tests write files through the C library's POSIX names; these are the
 # Windows meanings (binary files, descriptors not inherited by ffmpeg).
 add_compile_options("SHELL:-include ${CMAKE_CURRENT_LIST_DIR}/posix_shim.h")
