@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # What the Windows build and its tests need, installed when missing: Debian's mingw-w64 (its posix
 # thread variant, where std::mutex and std::thread exist) with its zlib, wine64 to run the results,
-# zip; then SDL2, libxmp, libpng, Google Benchmark from Debian's source packages and GoogleTest
-# from /usr/src/googletest, cross-built once into BUILD_DIR/deps/prefix and kept there.
+# zip, and what the real program's test runs it with (Xvfb, xdotool, xwd, tmux, PulseAudio); then
+# SDL2, libxmp, libpng, Google Benchmark from Debian's source packages and GoogleTest from
+# /usr/src/googletest, cross-built once into BUILD_DIR/deps/prefix and kept there; and the wine
+# prefix the tests run in, BUILD_DIR/wine.
 #
 #   scripts/windows-deps.sh [BUILD_DIR]      (default build-win)
 set -euo pipefail
@@ -16,6 +18,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -gt 4 ] && jobs=4
 
 scripts/deps.sh g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev wine64 dpkg-dev \
+  xvfb xdotool x11-apps tmux pulseaudio pulseaudio-utils python3 \
   zip cmake make googletest
 
 toolchain=$PWD/cmake/mingw-w64.cmake
@@ -111,3 +114,9 @@ if ! built benchmark; then
   done_with benchmark
 fi
 rm -rf "$apt_dir"
+
+# The wine prefix, made once before tests run in it side by side.
+if [ ! -f "$build/wine/system.reg" ]; then
+  WINEPREFIX=$PWD/$build/wine WINEDEBUG=-all /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 || true
+  WINEPREFIX=$PWD/$build/wine /usr/lib/wine/wineserver -w || true
+fi

@@ -1,26 +1,25 @@
-// The text screen on a Windows console: the same ANSI renderer as on a Linux terminal, through the
-// console's virtual-terminal output in code page 65001, and keys from ReadConsoleInputW, which
-// gives the PC's scan codes as they are. The screen is drawn on the console the keys come from
-// (CONOUT$, whatever standard output is); keys typed before it opened are dropped. The console's
-// modes and code page are given back as they were found on every way out: the normal close,
-// exit() (atexit), abort(), a crash (the unhandled-exception filter) and a forced end after a
-// control event. With standard input a pipe or a file, its bytes are decoded as on Linux and its
+// The text screen on a Windows console: text memory written cell for cell into a screen buffer of
+// its own (the console's attributes are the VGA's), and keys from ReadConsoleInputW, which gives
+// the PC's scan codes as they are. The console's virtual-terminal output is not used: wine's
+// console draws the renderer's cursor moves wrongly, and older consoles have none. The screen is
+// drawn on the console the keys come from, whatever standard output is; keys typed before it
+// opened are dropped. The console's own screen and input mode are given back on every way out:
+// the normal close, exit() (atexit), abort(), a crash (the unhandled-exception filter) and a
+// forced end after a control event. With standard input a pipe or a file, its bytes are decoded as on Linux and its
 // end counts as Esc.
 #include "platform/common/text_state.h"
 #include "platform/signals.h"
 #include "platform/terminal/cp437.h"
 #include "platform/terminal/key_decoder.h"
-#include "platform/terminal/text_render.h"
 #include "platform/textscreen.h"
 
 #include <windows.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
-#include <string>
-#include <string_view>
 
 namespace platform {
 namespace {
@@ -30,20 +29,16 @@ std::atomic<bool> screenOpen{false};
 HANDLE input = INVALID_HANDLE_VALUE;
 bool inputIsConsole = false;
 DWORD savedInputMode = 0;
-// The console that shows the screen (none: INVALID_HANDLE_VALUE), whether it was opened here,
-// its mode and code page as found, and whether it shows the screen now.
-HANDLE screenOutput = INVALID_HANDLE_VALUE;
-bool screenOutputOpened = false;
-DWORD savedOutputMode = 0;
-UINT savedCodePage = 0;
+std::atomic<bool> inputTaken{false};
+// The console's screen as found (active again on close), and the 80x25 screen of our own that
+// shows text memory while the text screen is open.
+HANDLE originalScreen = INVALID_HANDLE_VALUE;
+HANDLE textScreen = INVALID_HANDLE_VALUE;
 std::atomic<bool> drawing{false};
-std::atomic<bool> consoleTaken{false};
-TerminalView view;
-TerminalColours colours = TerminalColours::Sixteen;
-int consoleColumns = TextColumns;
-int consoleRows = TextRows;
-bool sizeRequestShown = false;
-bool resized = false;
+// What the console shows, to write only after a change.
+std::array<std::uint8_t, TextBytes> shownCells{};
+bool shownValid = false;
+int shownCursor = -1; // row * 80 + column, -1: hidden
 // Standard input has ended: every further key is Esc.
 bool inputEnded = false;
 // Bytes read from a pipe or a file but not yet decoded.
@@ -60,24 +55,10 @@ void (*previousAbort)(int) = SIG_DFL;
 // How often a key wait looks at the control events' flag.
 constexpr DWORD SignalLookMs = 50;
 
-void writeAll(const char* bytes, std::size_t count) {
-    if (screenOutput == INVALID_HANDLE_VALUE) return;
-    while (count > 0) {
-        DWORD written = 0;
-        if (!WriteFile(screenOutput, bytes, DWORD(count), &written, nullptr) || written == 0) return;
-        bytes += written;
-        count -= written;
-    }
-}
-
 // Also run from the crash filter and the forced end: only console calls.
 void restoreConsoleNow() {
-    if (drawing.exchange(false)) writeAll(TerminalRestoreSequence, sizeof TerminalRestoreSequence - 1);
-    if (consoleTaken.exchange(false)) {
-        if (inputIsConsole) SetConsoleMode(input, savedInputMode);
-        if (screenOutput != INVALID_HANDLE_VALUE) SetConsoleMode(screenOutput, savedOutputMode);
-        if (savedCodePage) SetConsoleOutputCP(savedCodePage);
-    }
+    if (drawing.exchange(false)) SetConsoleActiveScreenBuffer(originalScreen);
+    if (inputTaken.exchange(false)) SetConsoleMode(input, savedInputMode);
 }
 
 LONG WINAPI onCrash(EXCEPTION_POINTERS* exception) {
@@ -96,79 +77,71 @@ bool isConsole(HANDLE handle) {
     return handle != INVALID_HANDLE_VALUE && handle && GetConsoleMode(handle, &mode);
 }
 
-// The console to draw on: the one the keys come from, whatever standard output is; with keys from
-// elsewhere, standard output when it is a console; else none.
-void chooseScreenOutput() {
-    screenOutput = INVALID_HANDLE_VALUE;
-    screenOutputOpened = false;
-    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-    if (inputIsConsole) {
-        screenOutput = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                   nullptr, OPEN_EXISTING, 0, nullptr);
-        if (screenOutput != INVALID_HANDLE_VALUE) {
-            screenOutputOpened = true;
-            return;
-        }
+// The screen is shown on the console the keys come from, whatever standard output is; with keys
+// from elsewhere, on standard output's console; else nowhere. Text memory goes to a screen buffer
+// of its own, 80x25 like the PC's, which the console shows instead of its own until the close.
+void takeScreen() {
+    if (!inputIsConsole && !isConsole(GetStdHandle(STD_OUTPUT_HANDLE))) return;
+    originalScreen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+    if (originalScreen == INVALID_HANDLE_VALUE) return;
+    textScreen = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                           CONSOLE_TEXTMODE_BUFFER, nullptr);
+    if (textScreen == INVALID_HANDLE_VALUE) {
+        CloseHandle(originalScreen);
+        originalScreen = INVALID_HANDLE_VALUE;
+        return;
     }
-    if (isConsole(output)) screenOutput = output;
+    // The window first, as the buffer may not be smaller than it, then the buffer, then the window
+    // again where the buffer had to grow first.
+    const SMALL_RECT window{0, 0, TextColumns - 1, TextRows - 1};
+    SetConsoleWindowInfo(textScreen, TRUE, &window);
+    SetConsoleScreenBufferSize(textScreen, COORD{TextColumns, TextRows});
+    SetConsoleWindowInfo(textScreen, TRUE, &window);
+    if (SetConsoleActiveScreenBuffer(textScreen)) drawing = true;
+    shownValid = false;
+    shownCursor = -2;
 }
 
-// Virtual-terminal output in UTF-8: what the renderer writes.
-void takeConsole() {
-    if (screenOutput != INVALID_HANDLE_VALUE) {
-        GetConsoleMode(screenOutput, &savedOutputMode);
-        savedCodePage = GetConsoleOutputCP();
-    }
-    if (inputIsConsole) GetConsoleMode(input, &savedInputMode);
-    consoleTaken = true;
-    if (screenOutput != INVALID_HANDLE_VALUE) {
-        SetConsoleMode(screenOutput, savedOutputMode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
-        SetConsoleOutputCP(CP_UTF8);
-    }
-    if (inputIsConsole) {
-        // Keys one by one, no echo, Ctrl+C as a key; size changes as events.
-        SetConsoleMode(input, ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS);
-        FlushConsoleInputBuffer(input);
-    }
+void releaseScreen() {
+    if (textScreen != INVALID_HANDLE_VALUE) CloseHandle(textScreen);
+    if (originalScreen != INVALID_HANDLE_VALUE) CloseHandle(originalScreen);
+    textScreen = originalScreen = INVALID_HANDLE_VALUE;
 }
 
-void readConsoleSize() {
-    CONSOLE_SCREEN_BUFFER_INFO info{};
-    if (screenOutput != INVALID_HANDLE_VALUE && GetConsoleScreenBufferInfo(screenOutput, &info)) {
-        consoleColumns = info.srWindow.Right - info.srWindow.Left + 1;
-        consoleRows = info.srWindow.Bottom - info.srWindow.Top + 1;
-    } else {
-        consoleColumns = TextColumns;
-        consoleRows = TextRows;
-    }
+// Keys one by one, no echo, Ctrl+C as a key; typed-ahead keys dropped.
+void takeInput() {
+    if (!inputIsConsole || !GetConsoleMode(input, &savedInputMode)) return;
+    inputTaken = true;
+    SetConsoleMode(input, ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS);
+    FlushConsoleInputBuffer(input);
 }
 
-bool consoleLargeEnough() { return consoleColumns >= TextColumns && consoleRows >= TextRows; }
-
-TerminalColours coloursAnnounced() {
-    const char* announced = std::getenv("COLORTERM");
-    if (!announced) return TerminalColours::Sixteen;
-    const std::string_view name(announced);
-    return name == "truecolor" || name == "24bit" ? TerminalColours::TrueColour : TerminalColours::Sixteen;
-}
-
+// Text memory as the console's cells: the attribute byte is the console's own attribute (the
+// VGA's colours, its top bit a bright background, never blinking), the character its glyph.
 void show() {
     if (!drawing) return;
-    if (resized) {
-        resized = false;
-        readConsoleSize();
-        view.valid = false;
-        sizeRequestShown = false;
+    const std::uint8_t* memory = text::memory().data();
+    if (!shownValid || !std::equal(shownCells.begin(), shownCells.end(), memory)) {
+        CHAR_INFO cells[TextColumns * TextRows];
+        for (int i = 0; i < TextColumns * TextRows; ++i) {
+            const char32_t glyph = memory[i * 2] ? cp437ToUnicode(memory[i * 2]) : U' ';
+            cells[i].Char.UnicodeChar = wchar_t(glyph);
+            cells[i].Attributes = memory[i * 2 + 1];
+        }
+        SMALL_RECT area{0, 0, TextColumns - 1, TextRows - 1};
+        WriteConsoleOutputW(textScreen, cells, COORD{TextColumns, TextRows}, COORD{0, 0}, &area);
+        std::copy(memory, memory + TextBytes, shownCells.begin());
+        shownValid = true;
     }
-    std::string out;
-    if (consoleLargeEnough()) {
-        sizeRequestShown = false;
-        renderText(text::memory().data(), text::cursor().column, text::cursor().row, colours, view, out);
-    } else if (!sizeRequestShown) {
-        renderSizeRequest(consoleColumns, consoleRows, view, out);
-        sizeRequestShown = true;
+    const text::Cursor at = text::cursor();
+    const int cursor = at.column < TextColumns && at.row < TextRows ? at.row * TextColumns + at.column : -1;
+    if (cursor != shownCursor) {
+        CONSOLE_CURSOR_INFO shape{25, cursor >= 0 ? TRUE : FALSE};
+        if (cursor >= 0) SetConsoleCursorPosition(textScreen, COORD{SHORT(at.column), SHORT(at.row)});
+        SetConsoleCursorInfo(textScreen, &shape);
+        shownCursor = cursor;
     }
-    writeAll(out.data(), out.size());
 }
 
 void queueConsoleKey(std::uint16_t key) {
@@ -217,7 +190,6 @@ void readConsoleRecords(DWORD timeoutMs) {
     }
     for (DWORD i = 0; i < count; ++i) {
         if (records[i].EventType == KEY_EVENT) takeKeyRecord(records[i].Event.KeyEvent);
-        else if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) resized = true;
     }
 }
 
@@ -266,7 +238,7 @@ bool nextKey(std::uint16_t& key) {
 void openTextScreen() {
     text::setTextModeState();
     if (screenOpen) {
-        view.valid = false; // a mode set clears the screen: draw it whole
+        shownValid = false; // a mode set clears the screen: draw it whole
         return;
     }
     input = GetStdHandle(STD_INPUT_HANDLE);
@@ -275,36 +247,26 @@ void openTextScreen() {
     unreadAt = unreadCount = 0;
     consoleKeysAt = consoleKeysCount = 0;
     resetKeyDecoder();
-    view = TerminalView{};
-    colours = coloursAnnounced();
     if (!atexitRegistered) {
         std::atexit(closeTextScreen);
         atexitRegistered = true;
     }
-    chooseScreenOutput();
     setSignalCleanup(restoreConsoleNow);
     previousFilter = SetUnhandledExceptionFilter(onCrash);
     previousAbort = std::signal(SIGABRT, onAbort);
     screenOpen = true;
-    takeConsole();
-    if (screenOutput != INVALID_HANDLE_VALUE) {
-        drawing = true;
-        writeAll(TerminalTakeSequence, sizeof TerminalTakeSequence - 1);
-        readConsoleSize();
-        sizeRequestShown = false;
-    }
+    takeInput();
+    takeScreen();
 }
 
 void closeTextScreen() {
     if (!screenOpen) return;
     restoreConsoleNow();
+    releaseScreen();
     SetUnhandledExceptionFilter(previousFilter);
     std::signal(SIGABRT, previousAbort == SIG_ERR ? SIG_DFL : previousAbort);
     setSignalCleanup(nullptr);
     screenOpen = false;
-    if (screenOutputOpened) CloseHandle(screenOutput);
-    screenOutput = INVALID_HANDLE_VALUE;
-    screenOutputOpened = false;
 }
 
 bool textScreenOpen() { return screenOpen; }
@@ -313,11 +275,7 @@ std::uint16_t readTextKey() {
     for (;;) {
         if (pendingSignal()) return KeyInterrupt;
         std::uint16_t key = 0;
-        if (nextKey(key)) {
-            // Keys typed while the screen cannot be seen are not taken; Ctrl+C and Esc always are.
-            if (key == KeyInterrupt || key == KeyEsc || !drawing || consoleLargeEnough()) return key;
-            continue;
-        }
+        if (nextKey(key)) return key;
         if (inputEnded) return KeyEsc;
         show();
         const DWORD wait = keyDecoderPending() ? DWORD(EscapeTimeoutMs) : SignalLookMs;

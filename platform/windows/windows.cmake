@@ -72,3 +72,29 @@ add_compile_options("SHELL:-include ${CMAKE_CURRENT_LIST_DIR}/posix_shim.h")
 find_program(VARTELIO_WINE NAMES wine64 wine PATHS /usr/lib/wine REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/env WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEDEBUG=-all
     ${VARTELIO_WINE})
+
+# The zip a Windows user unpacks: the program and the capture tool, the DLLs beside them, the
+# module, a short README and the licences of everything inside.
+set(VARTELIO_ZIP ${CMAKE_BINARY_DIR}/vartelio-win64.zip)
+set(VARTELIO_ZIP_DIR ${CMAKE_BINARY_DIR}/zip/vartelio)
+set(VARTELIO_SOURCES_DIR ${CMAKE_BINARY_DIR}/deps/src)
+add_custom_command(
+  OUTPUT ${VARTELIO_ZIP}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${CMAKE_BINARY_DIR}/zip ${VARTELIO_ZIP}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${VARTELIO_ZIP_DIR}/licences
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:vartelio> $<TARGET_FILE:vartelio-capture> ${VARTELIO_WIN_DLLS}
+          ${CMAKE_SOURCE_DIR}/vartelio.s3m ${VARTELIO_ZIP_DIR}/
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_LIST_DIR}/README.txt ${VARTELIO_ZIP_DIR}/README.txt
+  COMMAND ${CMAKE_COMMAND} -E copy ${VARTELIO_SOURCES_DIR}/libsdl2/debian/copyright ${VARTELIO_ZIP_DIR}/licences/SDL2.txt
+  COMMAND ${CMAKE_COMMAND} -E copy ${VARTELIO_SOURCES_DIR}/libxmp/debian/copyright ${VARTELIO_ZIP_DIR}/licences/libxmp.txt
+  COMMAND ${CMAKE_COMMAND} -E copy ${VARTELIO_SOURCES_DIR}/libpng1.6/debian/copyright ${VARTELIO_ZIP_DIR}/licences/libpng.txt
+  COMMAND ${CMAKE_COMMAND} -E copy /usr/share/doc/libz-mingw-w64-dev/copyright ${VARTELIO_ZIP_DIR}/licences/zlib.txt
+  COMMAND ${CMAKE_COMMAND} -E copy /usr/share/doc/gcc-mingw-w64-base/copyright ${VARTELIO_ZIP_DIR}/licences/gcc-runtime.txt
+  COMMAND ${CMAKE_COMMAND} -E copy /usr/share/doc/mingw-w64-common/copyright ${VARTELIO_ZIP_DIR}/licences/mingw-w64-runtime.txt
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/assets/README.md ${VARTELIO_ZIP_DIR}/licences/pictures.md
+  COMMAND ${VARTELIO_MINGW_HOST}-strip --strip-unneeded ${VARTELIO_ZIP_DIR}/SDL2.dll ${VARTELIO_ZIP_DIR}/libxmp.dll
+  COMMAND cd ${CMAKE_BINARY_DIR}/zip && zip -q -r -9 ${VARTELIO_ZIP} vartelio
+  DEPENDS vartelio vartelio-capture ${CMAKE_CURRENT_LIST_DIR}/README.txt ${CMAKE_SOURCE_DIR}/vartelio.s3m
+  COMMENT "Packing ${VARTELIO_ZIP}"
+  VERBATIM)
+add_custom_target(windows_zip ALL DEPENDS ${VARTELIO_ZIP})
