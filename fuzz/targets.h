@@ -108,21 +108,21 @@ inline int config(const std::uint8_t* data, std::size_t size) {
 // Terminal bytes through the key decoder. The second half of the input says after which bytes the
 // escape timeout strikes; every decoded key must be a code the dialog can be given.
 inline int keys(const std::uint8_t* data, std::size_t size) {
-    platform::resetKeyDecoder();
+    platform::KeyDecoder decoder;
     const std::size_t half = size / 2;
     for (std::size_t i = 0; i < half; ++i) {
-        platform::decodeKeyByte(data[i]);
-        if (data[half + i] & 1) platform::decodeKeyTimeout();
+        platform::decodeKeyByte(decoder, data[i]);
+        if (data[half + i] & 1) platform::decodeKeyTimeout(decoder);
         std::uint16_t key = 0;
-        while (platform::takeDecodedKey(key)) {
+        while (platform::takeDecodedKey(decoder, key)) {
             const bool valid = (key >= 1 && key <= 255) || (key > 256 && key < 512) ||
                                key == platform::KeyInterrupt;
             if (!valid) std::abort();
         }
     }
-    platform::decodeKeyTimeout();
+    platform::decodeKeyTimeout(decoder);
     std::uint16_t key = 0;
-    while (platform::takeDecodedKey(key)) {
+    while (platform::takeDecodedKey(decoder, key)) {
     }
     return 0;
 }

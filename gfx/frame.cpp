@@ -21,7 +21,7 @@ void (*overflowCleanup)() = nullptr;
 
 } // namespace
 
-void setGraphicsMode() { platform::setMode(platform::ModeGraphics); }
+bool setGraphicsMode() { return platform::setMode(platform::ModeGraphics); }
 
 void setTextMode() { platform::setMode(platform::ModeText); }
 

@@ -14,7 +14,8 @@ inline constexpr int FrameBytes = FrameWidth * FrameHeight;
 // The 64000-byte off-screen frame, from allocBackBuffer to freeBackBuffer; null otherwise.
 extern std::uint8_t* BackBuffer;
 
-void setGraphicsMode();
+// Mode 13h; false when there is no screen to show it on (the platform has said why).
+bool setGraphicsMode();
 void setTextMode();
 
 // Takes BackBuffer from the heap. When the heap cannot supply it, whatever was registered with

@@ -29,8 +29,10 @@ inline constexpr std::uint8_t ModeGraphics = 0x13;
 inline constexpr std::uint8_t ModeText = 0x03;
 
 // Mode 13h shows the screen (a window) cleared to colour 0 with the BIOS default palette in the
-// DAC; mode 3 takes the screen away again and leaves the terminal as the text screen.
-void setMode(std::uint8_t mode);
+// DAC; mode 3 takes the screen away again and leaves the terminal as the text screen. False when
+// mode 13h has no screen to show it on (no display: one line on standard error says why); the
+// program then ends with ExitNoScreen. Mode 3 always succeeds.
+bool setMode(std::uint8_t mode);
 
 // The 64000 bytes of mode 13h video memory, row-major, one palette index per pixel.
 std::uint8_t* videoMemory();

@@ -11,9 +11,6 @@ void installSignalHandlers();
 // The signal number received, or 0.
 int pendingSignal();
 
-// Forgets a received signal (tests).
-void clearPendingSignal();
-
 // Run before the program ends from a signal handler instead of its orderly shutdown: it gives the
 // terminal back. Only async-signal-safe calls. nullptr for none.
 using SignalCleanup = void (*)();

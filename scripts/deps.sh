@@ -5,7 +5,7 @@
 set -euo pipefail
 
 run_packages=(g++ make cmake pkg-config libsdl2-dev libxmp-dev libpng-dev)
-test_packages=("${run_packages[@]}" libgtest-dev libbenchmark-dev tmux xvfb)
+test_packages=("${run_packages[@]}" libgtest-dev libbenchmark-dev tmux xvfb clang-tidy-14)
 
 case "${1:-run}" in
   run) wanted=("${run_packages[@]}") ;;
@@ -26,6 +26,6 @@ fi
 
 lists=/var/lib/apt/lists
 if [ -z "$(find "$lists" -maxdepth 1 -name '*Packages*' -mtime -1 2>/dev/null | head -n 1)" ]; then
-  apt-get update -qq
+  apt-get -o DPkg::Lock::Timeout=900 update -qq
 fi
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}"

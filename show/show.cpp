@@ -16,14 +16,15 @@
 
 namespace show {
 
-void startUp(const StartOptions& options) {
+bool startUp(const StartOptions& options) {
     if (!options.settings) setup::ensureSoundConfig();
     gfx::seedRandom(platform::timeOfDaySeed());
-    gfx::setGraphicsMode();
+    if (!gfx::setGraphicsMode()) return false;
     // The 203 exit of a failed BackBuffer allocation closes the kit first.
     gfx::setHeapOverflowCleanup(sound::closeSoundKit);
     sound::startMusic({options.moduleName, options.settings, gfx::allocBackBuffer});
     if (options.observer) setFrameObserver(options.observer, options.observerUser);
+    return true;
 }
 
 void shutDown() {
@@ -48,7 +49,7 @@ void endFrame() {
 
 void mainSequence() {
     platform::installSignalHandlers();
-    startUp();
+    if (!startUp()) std::exit(platform::ExitNoScreen);
     runTimeline();
     shutDown();
     std::exit(platform::ExitShowEnded);

@@ -20,8 +20,9 @@ struct StartOptions {
 };
 
 // The configuration check (and on a first run the setup dialog), the random seed, mode 13h, the
-// music with BackBuffer taken between the kit's start and the module's load.
-void startUp(const StartOptions& options = {});
+// music with BackBuffer taken between the kit's start and the module's load. False, with nothing
+// started, when mode 13h has no screen to show it on.
+bool startUp(const StartOptions& options = {});
 void shutDown();
 
 // Is Esc down at this moment? Asked once per frame, after the present.

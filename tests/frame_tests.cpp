@@ -2,6 +2,7 @@
 #include "gfx/frame.h"
 #include "platform/monotonic_clock.h"
 #include "platform/display.h"
+#include "platform/common/retrace.h"
 #include "platform/headless/controls.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +83,26 @@ TEST(RetraceClock, StaysExactForDaysOfRetraces) {
     }
     // 1007 retraces are 14.368 s to the nanosecond, however many came before.
     EXPECT_EQ(platform::retraceStartNs(1007ull * 1000), 14'368'000'000ull * 1000);
+}
+
+// The retrace a real-clock wait sleeps to: strictly after the moment asked, at the start of the
+// show and long after the 12 minutes where the plain estimate leaves 64 bits. The 100 days are
+// also worked out at compile time, where an estimate that wrapped would count up for hundreds of
+// millions of steps and not build.
+TEST(RetraceClock, WaitTakesTheFirstRetraceStrictlyAfterNow) {
+    using platform::firstRetraceAfter;
+    using platform::retraceStartNs;
+    struct Case { std::uint64_t sinceNs, retrace; };
+    constexpr Case Cases[] = {
+        {0, 1},
+        {retraceStartNs(1) - 1, 1},
+        {retraceStartNs(1), 2},
+        {retraceStartNs(1) + 1, 2},
+        {retraceStartNs(54'000), 54'001},           // 12 min 50 s
+        {retraceStartNs(605'000'000) - 1, 605'000'000}, // 100 days
+    };
+    static_assert(firstRetraceAfter(Cases[5].sinceNs) == Cases[5].retrace);
+    for (const Case c : Cases) EXPECT_EQ(firstRetraceAfter(c.sinceNs), c.retrace) << c.sinceNs;
 }
 
 TEST(Dac, KeepsTheLowSixBitsOfEachComponent) {

@@ -25,12 +25,12 @@ struct Read {
 };
 
 std::vector<std::uint16_t> decode(const std::vector<Read>& reads) {
-    platform::resetKeyDecoder();
+    platform::KeyDecoder decoder;
     std::vector<std::uint16_t> keys;
     for (const Read& read : reads) {
-        for (const char c : read.bytes) platform::decodeKeyByte(std::uint8_t(c));
-        if (read.pauseAfter && platform::keyDecoderPending()) platform::decodeKeyTimeout();
-        for (std::uint16_t key = 0; platform::takeDecodedKey(key);) keys.push_back(key);
+        for (const char c : read.bytes) platform::decodeKeyByte(decoder, std::uint8_t(c));
+        if (read.pauseAfter && platform::keyDecoderPending(decoder)) platform::decodeKeyTimeout(decoder);
+        for (std::uint16_t key = 0; platform::takeDecodedKey(decoder, key);) keys.push_back(key);
     }
     return keys;
 }

@@ -7,27 +7,36 @@
 
 #include "platform/exit_codes.h"
 
+#include <atomic>
 #include <csignal>
 #include <unistd.h>
 
 namespace platform {
 namespace {
 
-// The last signal received, 0 for none; written only by the handler.
-volatile std::sig_atomic_t receivedSignal = 0;
-// What gives the terminal back before an end from a handler.
-volatile SignalCleanup cleanupBeforeEnd = nullptr;
+// What the handlers share with the main loop. It has to sit at file scope, where a handler can
+// reach it, and holds only what a handler may touch: a sig_atomic_t and a lock-free atomic.
+struct SignalState {
+    // The last signal received, 0 for none; written by the SIGINT/SIGTERM handler, read by the
+    // main loop.
+    volatile std::sig_atomic_t received = 0;
+    // What gives the terminal back before an end from the alarm's handler; set by the main loop.
+    std::atomic<SignalCleanup> cleanupBeforeEnd{nullptr};
+};
+SignalState shared;
+static_assert(std::atomic<SignalCleanup>::is_always_lock_free);
+
 // How long the orderly shutdown may take before the alarm ends the program.
 constexpr unsigned ForcedEndSeconds = 5;
 
 extern "C" void onSignal(int number) {
-    receivedSignal = number;
+    shared.received = number;
     alarm(ForcedEndSeconds);
 }
 
 extern "C" void onAlarm(int number) {
-    if (const SignalCleanup cleanup = cleanupBeforeEnd) cleanup();
-    if (const int pending = receivedSignal) _exit(exitCodeForSignal(pending));
+    if (const SignalCleanup cleanup = shared.cleanupBeforeEnd.load()) cleanup();
+    if (const int pending = shared.received) _exit(exitCodeForSignal(pending));
     // Not ours: the default action, once this handler returns.
     signal(number, SIG_DFL);
     raise(number);
@@ -50,13 +59,8 @@ void installSignalHandlers() {
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
-int pendingSignal() { return receivedSignal; }
+int pendingSignal() { return shared.received; }
 
-void clearPendingSignal() {
-    receivedSignal = 0;
-    alarm(0);
-}
-
-void setSignalCleanup(SignalCleanup cleanup) { cleanupBeforeEnd = cleanup; }
+void setSignalCleanup(SignalCleanup cleanup) { shared.cleanupBeforeEnd = cleanup; }
 
 } // namespace platform

@@ -12,77 +12,82 @@
 namespace platform {
 namespace {
 
-// What tests have made of the host: is there an output, does opening fail.
-bool hostPresent = true;
-bool openFails = false;
-// The host's output has stopped asking for sound (a removed or hung device).
-bool hostStalled = false;
-// The open device and its pull.
-headless::AudioState state{};
-AudioPull pullFunction = nullptr;
-void* pullUser = nullptr;
-// Virtual time of the start; frames handed to the pull since then.
-std::uint64_t startNs = 0;
-std::uint64_t handed = 0;
-// Where pulled frames go, and who sees them.
-std::vector<std::uint8_t> scratch;
-headless::AudioObserver observer = nullptr;
-void* observerUser = nullptr;
+// The virtual audio device and what the tests have made of the host, put back to its start by the
+// platform's reset. The main loop touches all of it: the pulls run inside its retrace waits.
+struct VirtualAudio {
+    // What tests have made of the host: is there an output, does opening fail, has the output
+    // stopped asking for sound (a removed or hung device).
+    bool hostPresent = true;
+    bool openFails = false;
+    bool hostStalled = false;
+    // The open device and its pull.
+    headless::AudioState state{};
+    AudioPull pullFunction = nullptr;
+    void* pullUser = nullptr;
+    // Virtual time of the start; frames handed to the pull since then.
+    std::uint64_t startNs = 0;
+    std::uint64_t handed = 0;
+    // Where pulled frames go, and who sees them.
+    std::vector<std::uint8_t> scratch;
+    headless::AudioObserver observer = nullptr;
+    void* observerUser = nullptr;
+};
+VirtualAudio audio;
 
 void pull(std::uint32_t frames, std::uint64_t nowNs) {
-    const std::size_t frameBytes = std::size_t(state.format.channels) * (state.format.bits / 8u);
-    scratch.assign(std::size_t(frames) * frameBytes, 0);
-    pullFunction(pullUser, scratch.data(), frames, nowNs);
-    handed += frames;
-    ++state.pulls;
-    state.framesPulled += frames;
-    if (observer) observer(observerUser, scratch.data(), frames);
+    const std::size_t frameBytes = std::size_t(audio.state.format.channels) * (audio.state.format.bits / 8u);
+    audio.scratch.assign(std::size_t(frames) * frameBytes, 0);
+    audio.pullFunction(audio.pullUser, audio.scratch.data(), frames, nowNs);
+    audio.handed += frames;
+    ++audio.state.pulls;
+    audio.state.framesPulled += frames;
+    if (audio.observer) audio.observer(audio.observerUser, audio.scratch.data(), frames);
 }
 
 // Pulls until one buffer lies ahead of the frames played by virtual time `nowNs`.
 void fillUpTo(std::uint64_t nowNs) {
-    if (!state.open || !state.running) return;
-    if (hostStalled && state.sink == AudioSink::Host) return;
-    const std::uint64_t played = (nowNs - startNs) * state.format.rate / 1'000'000'000ull;
-    const std::uint64_t target = played + state.format.bufferFrames;
-    while (handed < target) {
-        const std::uint64_t left = target - handed;
-        pull(std::uint32_t(left < state.format.bufferFrames ? left : state.format.bufferFrames), nowNs);
+    if (!audio.state.open || !audio.state.running) return;
+    if (audio.hostStalled && audio.state.sink == AudioSink::Host) return;
+    const std::uint64_t played = (nowNs - audio.startNs) * audio.state.format.rate / 1'000'000'000ull;
+    const std::uint64_t target = played + audio.state.format.bufferFrames;
+    while (audio.handed < target) {
+        const std::uint64_t left = target - audio.handed;
+        pull(std::uint32_t(left < audio.state.format.bufferFrames ? left : audio.state.format.bufferFrames), nowNs);
     }
 }
 
 } // namespace
 
-bool hostAudioAvailable() { return hostPresent; }
+bool hostAudioAvailable() { return audio.hostPresent; }
 
 bool openAudio(AudioSink sink, const AudioFormat& wanted, AudioPull pullWith, void* user, AudioFormat& obtained) {
     closeAudio();
-    if (openFails || (sink == AudioSink::Host && !hostPresent)) return false;
-    state = {};
-    state.open = true;
-    state.sink = sink;
-    state.format = wanted;
-    state.format.bufferFrames = pullFramesFor(wanted.rate);
-    state.format.latencyFrames = state.format.bufferFrames; // exactly one buffer handed ahead
-    pullFunction = pullWith;
-    pullUser = user;
-    obtained = state.format;
+    if (audio.openFails || (sink == AudioSink::Host && !audio.hostPresent)) return false;
+    audio.state = {};
+    audio.state.open = true;
+    audio.state.sink = sink;
+    audio.state.format = wanted;
+    audio.state.format.bufferFrames = pullFramesFor(wanted.rate);
+    audio.state.format.latencyFrames = audio.state.format.bufferFrames; // exactly one buffer handed ahead
+    audio.pullFunction = pullWith;
+    audio.pullUser = user;
+    obtained = audio.state.format;
     return true;
 }
 
 void startAudio() {
-    if (!state.open || state.running) return;
-    state.running = true;
-    startNs = monotonicNs();
-    handed = 0;
-    fillUpTo(startNs);
+    if (!audio.state.open || audio.state.running) return;
+    audio.state.running = true;
+    audio.startNs = monotonicNs();
+    audio.handed = 0;
+    fillUpTo(audio.startNs);
 }
 
-void stopAudio() { state.running = false; }
+void stopAudio() { audio.state.running = false; }
 
 void closeAudio() {
-    state.open = false;
-    state.running = false;
+    audio.state.open = false;
+    audio.state.running = false;
 }
 
 void lockAudio() {}
@@ -92,26 +97,16 @@ namespace headless {
 
 void advanceVirtualAudio(std::uint64_t nowNs) { fillUpTo(nowNs); }
 
-void resetVirtualAudio() {
-    hostPresent = true;
-    openFails = false;
-    hostStalled = false;
-    state = {};
-    pullFunction = nullptr;
-    pullUser = nullptr;
-    handed = 0;
-    observer = nullptr;
-    observerUser = nullptr;
-}
+void resetVirtualAudio() { audio = {}; }
 
-void setHostAudioPresent(bool present) { hostPresent = present; }
-void failAudioOpen(bool fail) { openFails = fail; }
-void stallHostAudio(bool stall) { hostStalled = stall; }
-AudioState audioState() { return state; }
+void setHostAudioPresent(bool present) { audio.hostPresent = present; }
+void failAudioOpen(bool fail) { audio.openFails = fail; }
+void stallHostAudio(bool stall) { audio.hostStalled = stall; }
+AudioState audioState() { return audio.state; }
 
 void setAudioObserver(AudioObserver newObserver, void* user) {
-    observer = newObserver;
-    observerUser = user;
+    audio.observer = newObserver;
+    audio.observerUser = user;
 }
 
 } // namespace headless

@@ -9,7 +9,8 @@
 namespace platform {
 namespace {
 
-// Everything written since the last reset, a clear shown as "<clear>".
+// Everything written since the last reset, a clear shown as "<clear>"; the console's only state,
+// touched by the main loop alone.
 std::string transcript;
 
 } // namespace

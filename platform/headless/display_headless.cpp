@@ -15,79 +15,72 @@
 namespace platform {
 namespace {
 
-// Mode last set: 3 (text) until a mode 13h set.
-std::uint8_t mode = ModeText;
-// Retraces that have started since reset; virtual time is the start of the last one.
-std::uint64_t retraces = 0;
-// escDown calls so far, and the call / time from which Esc reads as down.
-std::uint64_t escCalls = 0;
-std::uint64_t escFromCall = UINT64_MAX;
-std::uint64_t escFromTime = UINT64_MAX;
-// Who is told when time moves and when a retrace shows the screen.
-headless::TimeListener timeListener = nullptr;
-void* timeListenerUser = nullptr;
-headless::RetraceObserver retraceObserver = nullptr;
-void* retraceObserverUser = nullptr;
+// The headless screen, keyboard and clock: one record, put back to its start by reset(). Only the
+// main loop touches it (the retrace wait, Esc queries, the tests' controls).
+struct HeadlessScreen {
+    std::uint8_t mode = ModeText; // mode last set: 3 (text) until a mode 13h set
+    std::uint64_t retraces = 0;   // retraces started since reset; virtual time is the start of the last one
+    // escDown calls so far, and the call / time from which Esc reads as down.
+    std::uint64_t escCalls = 0;
+    std::uint64_t escFromCall = UINT64_MAX;
+    std::uint64_t escFromTime = UINT64_MAX;
+    // Who is told when time moves and when a retrace shows the screen.
+    headless::TimeListener timeListener = nullptr;
+    void* timeListenerUser = nullptr;
+    headless::RetraceObserver retraceObserver = nullptr;
+    void* retraceObserverUser = nullptr;
+};
+HeadlessScreen screen;
 
 } // namespace
 
-void setMode(std::uint8_t newMode) {
-    mode = newMode;
-    if (newMode == ModeGraphics) {
-        vga::setGraphicsModeState();
-    }
+bool setMode(std::uint8_t newMode) {
+    screen.mode = newMode;
+    if (newMode == ModeGraphics) vga::setGraphicsModeState();
+    return true;
 }
-
 
 void waitVerticalRetrace() {
-    ++retraces;
-    headless::advanceVirtualAudio(retraceStartNs(retraces));
-    if (timeListener) timeListener(timeListenerUser, retraceStartNs(retraces));
-    if (retraceObserver) retraceObserver(retraceObserverUser, vga::memory().data(), vga::dac().data());
+    const std::uint64_t nowNs = retraceStartNs(++screen.retraces);
+    headless::advanceVirtualAudio(nowNs);
+    if (screen.timeListener) screen.timeListener(screen.timeListenerUser, nowNs);
+    if (screen.retraceObserver) screen.retraceObserver(screen.retraceObserverUser, vga::memory().data(), vga::dac().data());
 }
 
-std::uint64_t monotonicNs() { return retraceStartNs(retraces); }
+std::uint64_t monotonicNs() { return retraceStartNs(screen.retraces); }
 
 std::uint32_t timeOfDaySeed() { return virtualTimeOfDaySeed(monotonicNs()); }
 
 bool escDown() {
-    const std::uint64_t call = escCalls++;
-    return call >= escFromCall || monotonicNs() >= escFromTime;
+    const std::uint64_t call = screen.escCalls++;
+    return call >= screen.escFromCall || monotonicNs() >= screen.escFromTime;
 }
 
 namespace headless {
 
 void reset() {
-    mode = ModeText;
+    screen = {};
     vga::memory().fill(0);
     vga::dac().fill(0);
-    retraces = 0;
-    escCalls = 0;
-    escFromCall = UINT64_MAX;
-    escFromTime = UINT64_MAX;
-    timeListener = nullptr;
-    timeListenerUser = nullptr;
-    retraceObserver = nullptr;
-    retraceObserverUser = nullptr;
     resetVirtualAudio();
     resetConsole();
 }
 
-std::uint8_t currentMode() { return mode; }
-std::uint64_t retraceCount() { return retraces; }
+std::uint8_t currentMode() { return screen.mode; }
+std::uint64_t retraceCount() { return screen.retraces; }
 const std::uint8_t* dacTable() { return vga::dac().data(); }
-void pressEscFromQuery(std::uint64_t n) { escFromCall = n; }
-void pressEscFromTimeNs(std::uint64_t t) { escFromTime = t; }
-std::uint64_t escQueries() { return escCalls; }
+void pressEscFromQuery(std::uint64_t n) { screen.escFromCall = n; }
+void pressEscFromTimeNs(std::uint64_t t) { screen.escFromTime = t; }
+std::uint64_t escQueries() { return screen.escCalls; }
 
 void setTimeListener(TimeListener listener, void* user) {
-    timeListener = listener;
-    timeListenerUser = user;
+    screen.timeListener = listener;
+    screen.timeListenerUser = user;
 }
 
 void setRetraceObserver(RetraceObserver observer, void* user) {
-    retraceObserver = observer;
-    retraceObserverUser = user;
+    screen.retraceObserver = observer;
+    screen.retraceObserverUser = user;
 }
 
 } // namespace headless

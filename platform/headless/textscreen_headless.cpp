@@ -9,36 +9,39 @@
 namespace platform {
 namespace {
 
-// Open between openTextScreen and closeTextScreen; how often each happened since reset.
-bool screenOpen = false;
-int opens = 0;
-int closes = 0;
-// Keys still to be read.
-std::deque<std::uint16_t> script;
-// The screen at each key read.
-std::vector<headless::TextSnapshot> snapshots;
+// The headless text screen's keys and record of what it showed, put back to its start by
+// resetTextScreen. Only the main loop touches it (the dialog's reads, the tests' controls).
+struct HeadlessTextScreen {
+    // Open between openTextScreen and closeTextScreen; how often each happened since reset.
+    bool open = false;
+    int opens = 0;
+    int closes = 0;
+    std::deque<std::uint16_t> script;              // keys still to be read
+    std::vector<headless::TextSnapshot> snapshots; // the screen at each key read
+};
+HeadlessTextScreen screen;
 
 } // namespace
 
 void openTextScreen() {
     text::setTextModeState();
-    if (!screenOpen) ++opens;
-    screenOpen = true;
+    if (!screen.open) ++screen.opens;
+    screen.open = true;
 }
 
 void closeTextScreen() {
-    if (!screenOpen) return;
-    screenOpen = false;
-    ++closes;
+    if (!screen.open) return;
+    screen.open = false;
+    ++screen.closes;
 }
 
-bool textScreenOpen() { return screenOpen; }
+bool textScreenOpen() { return screen.open; }
 
 std::uint16_t readTextKey() {
-    snapshots.push_back({text::memory(), text::cursor().column, text::cursor().row});
-    if (script.empty()) return KeyEsc;
-    const std::uint16_t key = script.front();
-    script.pop_front();
+    screen.snapshots.push_back({text::memory(), text::cursor().column, text::cursor().row});
+    if (screen.script.empty()) return KeyEsc;
+    const std::uint16_t key = screen.script.front();
+    screen.script.pop_front();
     return key;
 }
 
@@ -47,27 +50,23 @@ namespace headless {
 void resetTextScreen() {
     text::memory().fill(0);
     text::cursor() = {};
-    screenOpen = false;
-    opens = 0;
-    closes = 0;
-    script.clear();
-    snapshots.clear();
+    screen = {};
 }
 
-void scriptKeys(std::initializer_list<std::uint16_t> keys) { script.insert(script.end(), keys); }
+void scriptKeys(std::initializer_list<std::uint16_t> keys) { screen.script.insert(screen.script.end(), keys); }
 
-void scriptKeys(const std::vector<std::uint16_t>& keys) { script.insert(script.end(), keys.begin(), keys.end()); }
+void scriptKeys(const std::vector<std::uint16_t>& keys) { screen.script.insert(screen.script.end(), keys.begin(), keys.end()); }
 
 void scriptText(const char* text) {
-    for (; *text; ++text) script.push_back(static_cast<unsigned char>(*text));
+    for (; *text; ++text) screen.script.push_back(static_cast<unsigned char>(*text));
 }
 
-std::size_t keysLeft() { return script.size(); }
-const std::vector<TextSnapshot>& textSnapshots() { return snapshots; }
+std::size_t keysLeft() { return screen.script.size(); }
+const std::vector<TextSnapshot>& textSnapshots() { return screen.snapshots; }
 std::uint8_t textCursorColumn() { return text::cursor().column; }
 std::uint8_t textCursorRow() { return text::cursor().row; }
-int textScreenOpens() { return opens; }
-int textScreenCloses() { return closes; }
+int textScreenOpens() { return screen.opens; }
+int textScreenCloses() { return screen.closes; }
 
 } // namespace headless
 } // namespace platform

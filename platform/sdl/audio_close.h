@@ -4,12 +4,20 @@
 
 #include <SDL.h>
 
+#include <atomic>
+
 namespace platform::sdl {
 
+// The thread SDL calls the audio callback on, as the host names it; 0 before the first callback
+// (written by that thread, read by the close).
+struct AudioCallbackThread {
+    std::atomic<long> id{0};
+};
+
 // Called from the audio callback: notes the thread it runs on.
-void noteAudioCallbackThread();
+void noteAudioCallbackThread(AudioCallbackThread& thread);
 
 // SDL_CloseAudioDevice, with the callback's thread woken from any wait it is stuck in meanwhile.
-void closeAudioDevice(SDL_AudioDeviceID device);
+void closeAudioDevice(SDL_AudioDeviceID device, AudioCallbackThread& thread);
 
 } // namespace platform::sdl

@@ -5,7 +5,6 @@
 // alone: the close starts no thread of its own, so it also works where no new thread can be had.
 #include "platform/sdl/audio_close.h"
 
-#include <atomic>
 #include <csignal>
 #include <ctime>
 
@@ -15,19 +14,16 @@
 namespace platform::sdl {
 namespace {
 
-// The kernel id of the thread SDL calls back on; 0 before its first callback.
-std::atomic<long> callbackThread{0};
-
 extern "C" void onWake(int) {}
 
 } // namespace
 
-void noteAudioCallbackThread() {
-    if (callbackThread.load(std::memory_order_relaxed) == 0) callbackThread = syscall(SYS_gettid);
+void noteAudioCallbackThread(AudioCallbackThread& callbackThread) {
+    if (callbackThread.id.load(std::memory_order_relaxed) == 0) callbackThread.id = syscall(SYS_gettid);
 }
 
-void closeAudioDevice(SDL_AudioDeviceID device) {
-    const long thread = callbackThread.load();
+void closeAudioDevice(SDL_AudioDeviceID device, AudioCallbackThread& callbackThread) {
+    const long thread = callbackThread.id.load();
     struct sigaction previous {};
     timer_t waker{};
     bool waking = false;
@@ -52,7 +48,7 @@ void closeAudioDevice(SDL_AudioDeviceID device) {
         timer_delete(waker);
         sigaction(SIGUSR2, &previous, nullptr);
     }
-    callbackThread = 0;
+    callbackThread.id = 0;
 }
 
 } // namespace platform::sdl

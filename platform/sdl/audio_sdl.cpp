@@ -38,56 +38,68 @@ std::uint32_t latencyFor(std::uint32_t bufferFrames) {
     return bufferFrames * DefaultHalfBuffers / 2;
 }
 
-// The open sink, its pull and its format.
-AudioSink openSink = AudioSink::Host;
-bool sinkOpen = false;
-AudioPull pullFunction = nullptr;
-void* pullUser = nullptr;
-AudioFormat format{};
-// The SDL device of the host sink (0 when none); SDL's audio subsystem is up.
-SDL_AudioDeviceID device = 0;
-bool audioSubsystem = false;
-// The silent sink's thread, the lock that holds its pulls off, its run and quit flags.
-std::thread silentThread;
-std::mutex silentLock;
-std::condition_variable silentWake;
-bool silentRunning = false;
-bool silentQuit = false;
-// Where the silent sink's pulls go.
-std::vector<std::uint8_t> scratch;
+// The SDL audio output, from openAudio to closeAudio. The main loop opens, starts, stops and
+// closes it; the pull runs on SDL's audio thread (host sink) or on the silent sink's thread, which
+// reach it through their user pointer and read only what the open set before the first pull,
+// besides the fields marked otherwise.
+struct SdlAudio {
+    // The open sink, its pull and its format (set by the open, read by the pulling thread).
+    AudioSink sink = AudioSink::Host;
+    bool open = false;
+    AudioPull pull = nullptr;
+    void* pullUser = nullptr;
+    AudioFormat format{};
+    // The SDL device of the host sink (0 when none); SDL's audio subsystem is up.
+    SDL_AudioDeviceID device = 0;
+    bool subsystem = false;
+    // The thread SDL calls back on (written by that thread, read by the close).
+    sdl::AudioCallbackThread callbackThread;
+    // The silent sink's thread, the lock that holds its pulls off, its run and quit flags (both
+    // threads, under the lock).
+    std::thread silentThread;
+    std::mutex silentLock;
+    std::condition_variable silentWake;
+    bool silentRunning = false;
+    bool silentQuit = false;
+    // Where the silent sink's pulls go (its thread).
+    std::vector<std::uint8_t> scratch;
+};
+SdlAudio output;
 
 bool startSubsystem() {
-    if (audioSubsystem) return true;
+    if (output.subsystem) return true;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    audioSubsystem = true;
+    output.subsystem = true;
     return true;
 }
 
 void stopSubsystem() {
-    if (!audioSubsystem) return;
+    if (!output.subsystem) return;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    audioSubsystem = false;
+    output.subsystem = false;
 }
 
 SDL_AudioFormat sdlFormat(std::uint8_t bits) { return bits == 8 ? AUDIO_U8 : AUDIO_S16SYS; }
 
-void SDLCALL hostCallback(void*, Uint8* stream, int bytes) {
-    sdl::noteAudioCallbackThread();
-    const std::uint32_t frameBytes = std::uint32_t(format.channels) * (format.bits / 8u);
-    pullFunction(pullUser, stream, std::uint32_t(bytes) / frameBytes, monotonicNs());
+void SDLCALL hostCallback(void* user, Uint8* stream, int bytes) {
+    SdlAudio& audio = *static_cast<SdlAudio*>(user);
+    sdl::noteAudioCallbackThread(audio.callbackThread);
+    const std::uint32_t frameBytes = std::uint32_t(audio.format.channels) * (audio.format.bits / 8u);
+    audio.pull(audio.pullUser, stream, std::uint32_t(bytes) / frameBytes, monotonicNs());
 }
 
-void silentLoop() {
+void silentLoop(SdlAudio* user) {
+    SdlAudio& audio = *user;
     PullPace pace;
-    std::unique_lock<std::mutex> hold(silentLock);
+    std::unique_lock<std::mutex> hold(audio.silentLock);
     for (;;) {
-        if (!silentRunning) pace = {}; // a new start paces from its own first pull
-        silentWake.wait(hold, [] { return silentRunning || silentQuit; });
-        if (silentQuit) return;
+        if (!audio.silentRunning) pace = {}; // a new start paces from its own first pull
+        audio.silentWake.wait(hold, [&] { return audio.silentRunning || audio.silentQuit; });
+        if (audio.silentQuit) return;
         const std::uint64_t now = monotonicNs();
-        const std::uint64_t due = pacePull(pace, now, format.bufferFrames, format.rate);
-        pullFunction(pullUser, scratch.data(), format.bufferFrames, now);
+        const std::uint64_t due = pacePull(pace, now, audio.format.bufferFrames, audio.format.rate);
+        audio.pull(audio.pullUser, audio.scratch.data(), audio.format.bufferFrames, now);
         hold.unlock();
         sdl::sleepUntilNs(due);
         hold.lock();
@@ -107,103 +119,104 @@ bool hostAudioAvailable() {
     SDL_AudioSpec have{};
     const SDL_AudioDeviceID probe = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (probe == 0) {
-        if (!sinkOpen) stopSubsystem();
+        if (!output.open) stopSubsystem();
         return false;
     }
     SDL_CloseAudioDevice(probe);
-    if (!sinkOpen) stopSubsystem();
+    if (!output.open) stopSubsystem();
     return true;
 }
 
 bool openAudio(AudioSink sink, const AudioFormat& wanted, AudioPull pull, void* user, AudioFormat& obtained) {
     closeAudio();
-    format = wanted;
-    format.bufferFrames = pullFramesFor(wanted.rate);
-    pullFunction = pull;
-    pullUser = user;
+    output.format = wanted;
+    output.format.bufferFrames = pullFramesFor(wanted.rate);
+    output.pull = pull;
+    output.pullUser = user;
     if (sink == AudioSink::Host) {
         if (!startSubsystem()) return false;
         SDL_AudioSpec want{};
         want.freq = int(wanted.rate);
         want.format = sdlFormat(wanted.bits);
         want.channels = wanted.channels;
-        want.samples = Uint16(format.bufferFrames);
+        want.samples = Uint16(output.format.bufferFrames);
         want.callback = hostCallback;
+        want.userdata = &output;
         SDL_AudioSpec have{};
-        device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-        if (device == 0) {
+        output.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (output.device == 0) {
             stopSubsystem();
             return false;
         }
-        format.bufferFrames = have.samples;
-        format.latencyFrames = latencyFor(have.samples);
+        output.format.bufferFrames = have.samples;
+        output.format.latencyFrames = latencyFor(have.samples);
     } else {
-        format.latencyFrames = format.bufferFrames;
-        silentRunning = false;
-        silentQuit = false;
+        output.format.latencyFrames = output.format.bufferFrames;
+        output.silentRunning = false;
+        output.silentQuit = false;
         // Under a limit on threads or address space neither may be had: the sink does not open.
         try {
-            scratch.assign(std::size_t(format.bufferFrames) * format.channels * (format.bits / 8u), 0);
-            silentThread = std::thread(silentLoop);
+            output.scratch.assign(std::size_t(output.format.bufferFrames) * output.format.channels * (output.format.bits / 8u), 0);
+            output.silentThread = std::thread(silentLoop, &output);
         } catch (const std::exception&) {
-            scratch = {};
+            output.scratch = {};
             return false;
         }
     }
-    openSink = sink;
-    sinkOpen = true;
-    obtained = format;
+    output.sink = sink;
+    output.open = true;
+    obtained = output.format;
     return true;
 }
 
 void startAudio() {
-    if (!sinkOpen) return;
-    if (openSink == AudioSink::Host) {
-        SDL_PauseAudioDevice(device, 0);
+    if (!output.open) return;
+    if (output.sink == AudioSink::Host) {
+        SDL_PauseAudioDevice(output.device, 0);
     } else {
-        std::lock_guard<std::mutex> hold(silentLock);
-        silentRunning = true;
-        silentWake.notify_all();
+        std::lock_guard<std::mutex> hold(output.silentLock);
+        output.silentRunning = true;
+        output.silentWake.notify_all();
     }
 }
 
 void stopAudio() {
-    if (!sinkOpen) return;
-    if (openSink == AudioSink::Host) {
-        SDL_PauseAudioDevice(device, 1); // under the device lock: no callback runs after it
+    if (!output.open) return;
+    if (output.sink == AudioSink::Host) {
+        SDL_PauseAudioDevice(output.device, 1); // under the device lock: no callback runs after it
     } else {
-        std::lock_guard<std::mutex> hold(silentLock);
-        silentRunning = false;
+        std::lock_guard<std::mutex> hold(output.silentLock);
+        output.silentRunning = false;
     }
 }
 
 void closeAudio() {
-    if (!sinkOpen) return;
-    if (openSink == AudioSink::Host) {
-        sdl::closeAudioDevice(device);
-        device = 0;
+    if (!output.open) return;
+    if (output.sink == AudioSink::Host) {
+        sdl::closeAudioDevice(output.device, output.callbackThread);
+        output.device = 0;
         stopSubsystem();
     } else {
         {
-            std::lock_guard<std::mutex> hold(silentLock);
-            silentQuit = true;
-            silentWake.notify_all();
+            std::lock_guard<std::mutex> hold(output.silentLock);
+            output.silentQuit = true;
+            output.silentWake.notify_all();
         }
-        silentThread.join();
+        output.silentThread.join();
     }
-    sinkOpen = false;
+    output.open = false;
 }
 
 void lockAudio() {
-    if (!sinkOpen) return;
-    if (openSink == AudioSink::Host) SDL_LockAudioDevice(device);
-    else silentLock.lock();
+    if (!output.open) return;
+    if (output.sink == AudioSink::Host) SDL_LockAudioDevice(output.device);
+    else output.silentLock.lock();
 }
 
 void unlockAudio() {
-    if (!sinkOpen) return;
-    if (openSink == AudioSink::Host) SDL_UnlockAudioDevice(device);
-    else silentLock.unlock();
+    if (!output.open) return;
+    if (output.sink == AudioSink::Host) SDL_UnlockAudioDevice(output.device);
+    else output.silentLock.unlock();
 }
 
 } // namespace platform

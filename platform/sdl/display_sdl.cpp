@@ -4,6 +4,7 @@
 #include "platform/audio.h"
 #include "platform/display.h"
 #include "platform/textscreen.h"
+#include "platform/common/retrace.h"
 #include "platform/common/vga_state.h"
 #include "platform/sdl/display_lost.h"
 #include "platform/sdl/presenter.h"
@@ -26,26 +27,25 @@ namespace {
 constexpr int StartWidth = 960;   // the window opens at 4:3, three times the width
 constexpr int StartHeight = 720;
 
-// Mode last set.
-std::uint8_t mode = ModeText;
-// What the window shows now, to skip drawing a frame that did not change.
-vga::ShownScreen shown;
-// Steady-clock time of the mode set; retrace k starts retraceStartNs(k) after it.
-std::uint64_t epochNs = 0;
-// The window's close button was used (it counts as Esc).
-bool closeRequested = false;
-// SDL is initialised, and its shutdown is registered for the program's end.
-bool sdlStarted = false;
-// Frame timing trace for measurements (VARTELIO_FRAME_TRACE names the file), or null.
-std::FILE* frameTrace = nullptr;
-
-std::uint64_t steadyNsAtLoad = sdl::steadyNs(); // about when the program started
+// The window device, from the program's start to its end: the SDL window itself lives in the
+// presenter, from a mode 13h set to the next mode 3. Only the main loop touches it (the mode sets,
+// the retrace wait and the event pump it runs).
+struct WindowDevice {
+    std::uint8_t mode = ModeText; // mode last set
+    vga::ShownScreen shown;       // what the window shows now, to skip a frame that did not change
+    std::uint64_t epochNs = 0;    // steady-clock time of the mode set; retrace k starts retraceStartNs(k) after it
+    bool closeRequested = false;  // the window's close button was used (it counts as Esc)
+    bool sdlStarted = false;      // SDL is initialised, its shutdown registered for the program's end
+    std::FILE* frameTrace = nullptr;           // timing trace for measurements (VARTELIO_FRAME_TRACE), or null
+    std::uint64_t startedNs = sdl::steadyNs(); // about when the program started
+};
+WindowDevice device;
 
 void openFrameTrace() {
     const char* path = std::getenv("VARTELIO_FRAME_TRACE");
-    if (!path || frameTrace) return;
-    frameTrace = std::fopen(path, "w");
-    if (frameTrace) std::fprintf(frameTrace, "start %llu\n", (unsigned long long)steadyNsAtLoad);
+    if (!path || device.frameTrace) return;
+    device.frameTrace = std::fopen(path, "w");
+    if (device.frameTrace) std::fprintf(device.frameTrace, "start %llu\n", (unsigned long long)device.startedNs);
 }
 
 } // namespace
@@ -56,19 +56,20 @@ void pumpWindowEvents() {
     if (!sdl::presenterOpen()) return;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-        if (sdl::handleWindowEvent(event)) closeRequested = true;
+        if (sdl::handleWindowEvent(event)) device.closeRequested = true;
     }
 }
 
-bool windowCloseRequested() { return closeRequested; }
+bool windowCloseRequested() { return device.closeRequested; }
 
 } // namespace sdl
 
 namespace {
 
-[[noreturn]] void windowFailure() {
+// The one line a window that cannot open leaves; the mode set then answers false.
+bool windowFailure() {
     std::fprintf(stderr, "vartelio: cannot open the show's window: %s\n", SDL_GetError());
-    std::exit(1);
+    return false;
 }
 
 // Why no display answered: the sessions named by the environment that could not be reached, or
@@ -98,14 +99,14 @@ bool invisibleDriverNotAskedFor() {
 } // namespace
 
 
-void setMode(std::uint8_t newMode) {
+bool setMode(std::uint8_t newMode) {
     if (newMode == ModeGraphics) {
-        if (!sdlStarted) {
+        if (!device.sdlStarted) {
             SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
             SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
-            if (SDL_Init(0) != 0) windowFailure();
+            if (SDL_Init(0) != 0) return windowFailure();
             std::atexit(SDL_Quit);
-            sdlStarted = true;
+            device.sdlStarted = true;
         }
         if (!sdl::presenterOpen()) {
             // With no X11 or Wayland session, only the console (KMS/DRM) can show the window; not
@@ -115,47 +116,47 @@ void setMode(std::uint8_t newMode) {
             }
             if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
                 setNoDisplayError();
-                windowFailure();
+                return windowFailure();
             }
             if (invisibleDriverNotAskedFor()) {
                 SDL_QuitSubSystem(SDL_INIT_VIDEO);
                 setNoDisplayError();
-                windowFailure();
+                return windowFailure();
             }
-            if (!sdl::openPresenter("vartelio", StartWidth, StartHeight)) windowFailure();
+            if (!sdl::openPresenter("vartelio", StartWidth, StartHeight)) {
+                SDL_QuitSubSystem(SDL_INIT_VIDEO);
+                return windowFailure();
+            }
             sdl::watchForTheDisplayGoing();
             openFrameTrace();
         }
         vga::setGraphicsModeState();
-        shown.valid = false;
-        closeRequested = false;
-        epochNs = sdl::steadyNs();
+        device.shown.valid = false;
+        device.closeRequested = false;
+        device.epochNs = sdl::steadyNs();
     } else if (sdl::presenterOpen()) {
         sdl::closePresenter();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
-    mode = newMode;
+    device.mode = newMode;
+    return true;
 }
 
-
 void waitVerticalRetrace() {
-    // The first retrace start strictly after now: called during a retrace, that one is let go.
     const std::uint64_t now = sdl::steadyNs();
-    const std::uint64_t since = now > epochNs ? now - epochNs : 0;
-    std::uint64_t k = since * DotClockHz / (DotsPerFrame * 1'000'000'000ull);
-    while (retraceStartNs(k) <= since) ++k;
-    sdl::sleepUntilNs(epochNs + retraceStartNs(k));
+    const std::uint64_t k = firstRetraceAfter(now > device.epochNs ? now - device.epochNs : 0);
+    sdl::sleepUntilNs(device.epochNs + retraceStartNs(k));
     const std::uint64_t woke = sdl::steadyNs();
     sdl::pumpWindowEvents();
-    if (mode != ModeGraphics || !sdl::presenterOpen()) return;
-    const bool changed = vga::changedSince(shown);
+    if (device.mode != ModeGraphics || !sdl::presenterOpen()) return;
+    const bool changed = vga::changedSince(device.shown);
     if (changed || sdl::presenterNeedsRedraw()) {
         sdl::presentIndexed(vga::memory().data(), vga::dac().data());
-        vga::remember(shown);
+        vga::remember(device.shown);
     }
     // One line a retrace: when it was due, when the wait returned, whether it drew, when it finished.
-    if (frameTrace) {
-        std::fprintf(frameTrace, "%llu %llu %d %llu\n", (unsigned long long)(epochNs + retraceStartNs(k)),
+    if (device.frameTrace) {
+        std::fprintf(device.frameTrace, "%llu %llu %d %llu\n", (unsigned long long)(device.epochNs + retraceStartNs(k)),
                      (unsigned long long)woke, changed ? 1 : 0, (unsigned long long)sdl::steadyNs());
     }
 }

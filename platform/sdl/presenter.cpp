@@ -11,20 +11,25 @@
 namespace platform::sdl {
 namespace {
 
-SDL_Window* window = nullptr;     // the show's window
-SDL_Renderer* renderer = nullptr; // its renderer, never synchronised to the host's refresh
-SDL_Texture* frameTexture = nullptr;  // 320x200 ARGB copy of the frame
-SDL_Texture* scaledTexture = nullptr; // the frame at whole-pixel scale, drawn linearly
-int scaledX = 0, scaledY = 0;         // whole-pixel factors of scaledTexture
-bool redrawWanted = true;             // the window changed and must be drawn again
-std::array<std::uint32_t, 256> colours{};   // DAC entries as ARGB
-std::array<std::uint8_t, 768> coloursFrom{}; // the DAC the colour table was made from
-bool coloursValid = false;
+// The window and what draws into it, made by openPresenter and ended by closePresenter. Only the
+// main loop touches it.
+struct Presenter {
+    SDL_Window* window = nullptr;         // the show's window
+    SDL_Renderer* renderer = nullptr;     // its renderer, never synchronised to the host's refresh
+    SDL_Texture* frameTexture = nullptr;  // 320x200 ARGB copy of the frame
+    SDL_Texture* scaledTexture = nullptr; // the frame at whole-pixel scale, drawn linearly
+    int scaledX = 0, scaledY = 0;         // whole-pixel factors of scaledTexture
+    bool redrawWanted = true;             // the window changed and must be drawn again
+    std::array<std::uint32_t, 256> colours{};    // DAC entries as ARGB
+    std::array<std::uint8_t, 768> coloursFrom{}; // the DAC the colour table was made from
+    bool coloursValid = false;
+};
+Presenter presenter;
 
 // The largest 4:3 rectangle centred in the renderer's output.
 SDL_Rect viewport() {
     int w = 0, h = 0;
-    SDL_GetRendererOutputSize(renderer, &w, &h);
+    SDL_GetRendererOutputSize(presenter.renderer, &w, &h);
     SDL_Rect r{0, 0, w, h};
     if (w * 3 > h * 4) {
         r.w = h * 4 / 3;
@@ -39,97 +44,93 @@ SDL_Rect viewport() {
 bool ensureScaledTexture(const SDL_Rect& view) {
     const int fx = std::max(1, (view.w + ScreenWidth - 1) / ScreenWidth);
     const int fy = std::max(1, (view.h + ScreenHeight - 1) / ScreenHeight);
-    if (scaledTexture && fx == scaledX && fy == scaledY) return true;
-    if (scaledTexture) SDL_DestroyTexture(scaledTexture);
-    scaledTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+    if (presenter.scaledTexture && fx == presenter.scaledX && fy == presenter.scaledY) return true;
+    if (presenter.scaledTexture) SDL_DestroyTexture(presenter.scaledTexture);
+    presenter.scaledTexture = SDL_CreateTexture(presenter.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
                                       ScreenWidth * fx, ScreenHeight * fy);
-    if (!scaledTexture) return false;
-    SDL_SetTextureScaleMode(scaledTexture, SDL_ScaleModeLinear);
-    scaledX = fx;
-    scaledY = fy;
+    if (!presenter.scaledTexture) return false;
+    SDL_SetTextureScaleMode(presenter.scaledTexture, SDL_ScaleModeLinear);
+    presenter.scaledX = fx;
+    presenter.scaledY = fy;
     return true;
 }
 
 void toggleFullscreen() {
-    const bool full = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    redrawWanted = true;
+    const bool full = SDL_GetWindowFlags(presenter.window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_SetWindowFullscreen(presenter.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    presenter.redrawWanted = true;
 }
 
 } // namespace
 
 bool openPresenter(const char* title, int width, int height) {
-    window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+    presenter.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!window) return false;
-    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
-    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer) {
+    if (!presenter.window) return false;
+    presenter.renderer = SDL_CreateRenderer(presenter.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+    if (!presenter.renderer) presenter.renderer = SDL_CreateRenderer(presenter.window, -1, SDL_RENDERER_SOFTWARE);
+    if (!presenter.renderer) {
         closePresenter();
         return false;
     }
-    frameTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+    presenter.frameTexture = SDL_CreateTexture(presenter.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                      ScreenWidth, ScreenHeight);
-    if (!frameTexture) {
+    if (!presenter.frameTexture) {
         closePresenter();
         return false;
     }
-    SDL_SetTextureScaleMode(frameTexture, SDL_ScaleModeNearest);
-    SDL_SetWindowMinimumSize(window, ScreenWidth, ScreenHeight * 6 / 5);
-    coloursValid = false;
-    redrawWanted = true;
+    SDL_SetTextureScaleMode(presenter.frameTexture, SDL_ScaleModeNearest);
+    SDL_SetWindowMinimumSize(presenter.window, ScreenWidth, ScreenHeight * 6 / 5);
+    presenter.coloursValid = false;
+    presenter.redrawWanted = true;
     return true;
 }
 
 void closePresenter() {
-    if (scaledTexture) SDL_DestroyTexture(scaledTexture);
-    if (frameTexture) SDL_DestroyTexture(frameTexture);
-    if (renderer) SDL_DestroyRenderer(renderer);
-    if (window) SDL_DestroyWindow(window);
-    scaledTexture = nullptr;
-    frameTexture = nullptr;
-    renderer = nullptr;
-    window = nullptr;
-    scaledX = scaledY = 0;
+    if (presenter.scaledTexture) SDL_DestroyTexture(presenter.scaledTexture);
+    if (presenter.frameTexture) SDL_DestroyTexture(presenter.frameTexture);
+    if (presenter.renderer) SDL_DestroyRenderer(presenter.renderer);
+    if (presenter.window) SDL_DestroyWindow(presenter.window);
+    presenter = {};
 }
 
-bool presenterOpen() { return window != nullptr; }
+bool presenterOpen() { return presenter.window != nullptr; }
 
 void presentIndexed(const std::uint8_t* pixels, const std::uint8_t* dac) {
-    if (!renderer) return;
-    if (!coloursValid || std::memcmp(coloursFrom.data(), dac, 768) != 0) {
+    if (!presenter.renderer) return;
+    if (!presenter.coloursValid || std::memcmp(presenter.coloursFrom.data(), dac, 768) != 0) {
         for (int i = 0; i < 256; ++i) {
-            colours[i] = 0xFF000000u | std::uint32_t(dacTo8Bit(dac[i * 3])) << 16 |
+            presenter.colours[i] = 0xFF000000u | std::uint32_t(dacTo8Bit(dac[i * 3])) << 16 |
                          std::uint32_t(dacTo8Bit(dac[i * 3 + 1])) << 8 | dacTo8Bit(dac[i * 3 + 2]);
         }
-        std::memcpy(coloursFrom.data(), dac, 768);
-        coloursValid = true;
+        std::memcpy(presenter.coloursFrom.data(), dac, 768);
+        presenter.coloursValid = true;
     }
     void* texels = nullptr;
     int pitch = 0;
-    if (SDL_LockTexture(frameTexture, nullptr, &texels, &pitch) == 0) {
+    if (SDL_LockTexture(presenter.frameTexture, nullptr, &texels, &pitch) == 0) {
         for (int y = 0; y < ScreenHeight; ++y) {
             auto* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(texels) + y * pitch);
             const std::uint8_t* in = pixels + y * ScreenWidth;
-            for (int x = 0; x < ScreenWidth; ++x) out[x] = colours[in[x]];
+            for (int x = 0; x < ScreenWidth; ++x) out[x] = presenter.colours[in[x]];
         }
-        SDL_UnlockTexture(frameTexture);
+        SDL_UnlockTexture(presenter.frameTexture);
     }
     const SDL_Rect view = viewport();
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    if (ensureScaledTexture(view) && SDL_SetRenderTarget(renderer, scaledTexture) == 0) {
-        SDL_RenderCopy(renderer, frameTexture, nullptr, nullptr);
-        SDL_SetRenderTarget(renderer, nullptr);
-        SDL_RenderClear(renderer);
-        SDL_RenderCopy(renderer, scaledTexture, nullptr, &view);
+    SDL_SetRenderDrawColor(presenter.renderer, 0, 0, 0, 255);
+    if (ensureScaledTexture(view) && SDL_SetRenderTarget(presenter.renderer, presenter.scaledTexture) == 0) {
+        SDL_RenderCopy(presenter.renderer, presenter.frameTexture, nullptr, nullptr);
+        SDL_SetRenderTarget(presenter.renderer, nullptr);
+        SDL_RenderClear(presenter.renderer);
+        SDL_RenderCopy(presenter.renderer, presenter.scaledTexture, nullptr, &view);
     } else {
         // No render targets on this renderer: nearest all the way.
-        SDL_SetRenderTarget(renderer, nullptr);
-        SDL_RenderClear(renderer);
-        SDL_RenderCopy(renderer, frameTexture, nullptr, &view);
+        SDL_SetRenderTarget(presenter.renderer, nullptr);
+        SDL_RenderClear(presenter.renderer);
+        SDL_RenderCopy(presenter.renderer, presenter.frameTexture, nullptr, &view);
     }
-    SDL_RenderPresent(renderer);
-    redrawWanted = false;
+    SDL_RenderPresent(presenter.renderer);
+    presenter.redrawWanted = false;
 }
 
 bool handleWindowEvent(const SDL_Event& event) {
@@ -141,15 +142,15 @@ bool handleWindowEvent(const SDL_Event& event) {
         if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
             event.window.event == SDL_WINDOWEVENT_EXPOSED ||
             event.window.event == SDL_WINDOWEVENT_RESTORED) {
-            redrawWanted = true;
+            presenter.redrawWanted = true;
         }
         return false;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
-        if (scaledTexture) SDL_DestroyTexture(scaledTexture);
-        scaledTexture = nullptr;
-        scaledX = scaledY = 0;
-        redrawWanted = true;
+        if (presenter.scaledTexture) SDL_DestroyTexture(presenter.scaledTexture);
+        presenter.scaledTexture = nullptr;
+        presenter.scaledX = presenter.scaledY = 0;
+        presenter.redrawWanted = true;
         return false;
     case SDL_KEYDOWN:
         if (event.key.repeat) return false;
@@ -165,6 +166,6 @@ bool handleWindowEvent(const SDL_Event& event) {
     }
 }
 
-bool presenterNeedsRedraw() { return redrawWanted; }
+bool presenterNeedsRedraw() { return presenter.redrawWanted; }
 
 } // namespace platform::sdl

@@ -1,6 +1,7 @@
 // The X server going away under the window (it ended, or closed the connection). Xlib calls its
 // I/O error handler from inside the call that found out, and would end the program with exit(),
-// whose handlers then wait on the dead connection for ever.
+// whose handlers then wait on the dead connection for ever; it lets no handler return into the
+// program.
 #include "platform/sdl/display_lost.h"
 
 #include "platform/audio.h"

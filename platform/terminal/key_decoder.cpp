@@ -6,39 +6,15 @@
 #include "platform/terminal/cp437.h"
 #include "platform/textscreen.h"
 
-#include <array>
-
 namespace platform {
 namespace {
 
-enum class Stage : std::uint8_t {
-    Plain,     // between keys
-    Escape,    // after ESC
-    Csi,       // after ESC [, reading parameters up to the final byte
-    Console,   // after ESC [ [, one letter follows (Linux console F1-F5)
-    Ss3,       // after ESC O, one final byte follows
-    Utf8,      // inside a multi-byte UTF-8 character
-};
+using Stage = KeyDecoder::Stage;
 
-// Where the decoder is in a sequence.
-Stage stage = Stage::Plain;
-// First number of a CSI sequence's parameters (as in ESC [ 1 5 ~), and whether a ';' ended it.
-int csiNumber = 0;
-bool csiNumberDone = false;
-// The UTF-8 character being assembled, and the continuation bytes it still needs.
-char32_t utf8Value = 0;
-int utf8Missing = 0;
-// The previous byte was CR, so a LF right after it belongs to the same Enter.
-bool afterCr = false;
-// Decoded keys not yet taken, as a ring.
-std::array<std::uint16_t, 16> queue{};
-std::size_t queueHead = 0;
-std::size_t queueCount = 0;
-
-void emit(std::uint16_t key) {
-    if (queueCount == queue.size()) return; // a reader that never takes keys loses the newest
-    queue[(queueHead + queueCount) % queue.size()] = key;
-    ++queueCount;
+void emit(KeyDecoder& d, std::uint16_t key) {
+    if (d.queueCount == d.queue.size()) return; // a reader that never takes keys loses the newest
+    d.queue[(d.queueHead + d.queueCount) % d.queue.size()] = key;
+    ++d.queueCount;
 }
 
 constexpr std::uint16_t extended(std::uint8_t scan) { return std::uint16_t(KeyExtended + scan); }
@@ -81,136 +57,125 @@ std::uint16_t tildeKey(int number) {
     }
 }
 
-void emitIfKnown(std::uint16_t key) {
-    if (key) emit(key);
+void emitIfKnown(KeyDecoder& d, std::uint16_t key) {
+    if (key) emit(d, key);
 }
 
-void plainByte(std::uint8_t byte) {
-    const bool wasAfterCr = afterCr;
-    afterCr = byte == '\r';
+void plainByte(KeyDecoder& d, std::uint8_t byte) {
+    const bool wasAfterCr = d.afterCr;
+    d.afterCr = byte == '\r';
     if (byte == 0x1B) {
-        stage = Stage::Escape;
+        d.stage = Stage::Escape;
     } else if (byte == 0x03) {
-        emit(KeyInterrupt);
+        emit(d, KeyInterrupt);
     } else if (byte == '\r') {
-        emit(KeyEnter);
+        emit(d, KeyEnter);
     } else if (byte == '\n') {
-        if (!wasAfterCr) emit(KeyEnter);
+        if (!wasAfterCr) emit(d, KeyEnter);
     } else if (byte == 0x7F || byte == 0x08) {
-        emit(KeyBackspace);
+        emit(d, KeyBackspace);
     } else if (byte == 0x00) {
         // Ctrl+Space and Ctrl+@ have no code of their own.
     } else if (byte < 0x80) {
-        emit(byte);
+        emit(d, byte);
     } else if (byte >= 0xC2 && byte <= 0xF4) {
-        stage = Stage::Utf8;
-        utf8Missing = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : 1;
-        utf8Value = byte & (byte >= 0xF0 ? 0x07 : byte >= 0xE0 ? 0x0F : 0x1F);
+        d.stage = Stage::Utf8;
+        d.utf8Missing = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : 1;
+        d.utf8Value = byte & (byte >= 0xF0 ? 0x07 : byte >= 0xE0 ? 0x0F : 0x1F);
     }
     // Stray continuation bytes and bytes that never start UTF-8 are dropped.
 }
 
 } // namespace
 
-void resetKeyDecoder() {
-    stage = Stage::Plain;
-    csiNumber = 0;
-    csiNumberDone = false;
-    utf8Value = 0;
-    utf8Missing = 0;
-    afterCr = false;
-    queueHead = 0;
-    queueCount = 0;
-}
-
-void decodeKeyByte(std::uint8_t byte) {
-    switch (stage) {
+void decodeKeyByte(KeyDecoder& d, std::uint8_t byte) {
+    switch (d.stage) {
     case Stage::Plain:
-        plainByte(byte);
+        plainByte(d, byte);
         return;
     case Stage::Escape:
-        afterCr = false;
+        d.afterCr = false;
         if (byte == '[') {
-            stage = Stage::Csi;
-            csiNumber = 0;
-            csiNumberDone = false;
+            d.stage = Stage::Csi;
+            d.csiNumber = 0;
+            d.csiNumberDone = false;
             return;
         }
         if (byte == 'O') {
-            stage = Stage::Ss3;
+            d.stage = Stage::Ss3;
             return;
         }
         // Esc followed by anything else is the Esc key, then that byte on its own (ESC ESC too).
-        emit(KeyEsc);
-        stage = Stage::Plain;
-        plainByte(byte);
+        emit(d, KeyEsc);
+        d.stage = Stage::Plain;
+        plainByte(d, byte);
         return;
     case Stage::Csi:
-        if (byte == '[' && csiNumber == 0 && !csiNumberDone) {
-            stage = Stage::Console;
+        if (byte == '[' && d.csiNumber == 0 && !d.csiNumberDone) {
+            d.stage = Stage::Console;
             return;
         }
         if (byte >= '0' && byte <= '9') {
-            if (!csiNumberDone && csiNumber < 1000) csiNumber = csiNumber * 10 + (byte - '0');
+            if (!d.csiNumberDone && d.csiNumber < 1000) d.csiNumber = d.csiNumber * 10 + (byte - '0');
             return;
         }
         if (byte >= 0x20 && byte <= 0x3F) { // ';', other parameter and intermediate bytes
-            csiNumberDone = true;
+            d.csiNumberDone = true;
             return;
         }
-        stage = Stage::Plain;
+        d.stage = Stage::Plain;
         if (byte >= 0x40 && byte <= 0x7E) {
             // Modifiers (ESC [ 1 ; 5 A) are not told apart: the key is the key.
-            emitIfKnown(byte == '~' ? tildeKey(csiNumber) : letterKey(byte));
+            emitIfKnown(d, byte == '~' ? tildeKey(d.csiNumber) : letterKey(byte));
             return;
         }
         // A byte that cannot be part of the sequence cuts it off and counts on its own.
-        plainByte(byte);
+        plainByte(d, byte);
         return;
     case Stage::Console:
-        stage = Stage::Plain;
+        d.stage = Stage::Plain;
         if (byte >= 'A' && byte <= 'E') {
-            emit(extended(std::uint8_t(0x3B + byte - 'A')));
+            emit(d, extended(std::uint8_t(0x3B + byte - 'A')));
         } else if (byte < 0x40 || byte > 0x7E) {
-            plainByte(byte);
+            plainByte(d, byte);
         }
         return;
     case Stage::Ss3:
-        stage = Stage::Plain;
+        d.stage = Stage::Plain;
         if (byte == 'M') {
-            emit(KeyEnter); // keypad Enter in application mode
+            emit(d, KeyEnter); // keypad Enter in application mode
         } else if (byte >= 0x40 && byte <= 0x7E) {
-            emitIfKnown(letterKey(byte));
+            emitIfKnown(d, letterKey(byte));
         } else {
-            plainByte(byte);
+            plainByte(d, byte);
         }
         return;
     case Stage::Utf8:
         if ((byte & 0xC0) != 0x80) {
-            stage = Stage::Plain; // a broken character is dropped; the byte starts afresh
-            plainByte(byte);
+            d.stage = Stage::Plain; // a broken character is dropped; the byte starts afresh
+            plainByte(d, byte);
             return;
         }
-        utf8Value = utf8Value << 6 | (byte & 0x3F);
-        if (--utf8Missing > 0) return;
-        stage = Stage::Plain;
-        if (const int code = unicodeToCp437(utf8Value); code >= 0) emit(std::uint16_t(code));
+        d.utf8Value = d.utf8Value << 6 | (byte & 0x3F);
+        if (--d.utf8Missing > 0) return;
+        d.stage = Stage::Plain;
+        if (const int code = unicodeToCp437(d.utf8Value); code >= 0) emit(d, std::uint16_t(code));
         return;
     }
 }
 
-void decodeKeyTimeout() {
-    if (stage == Stage::Escape) emit(KeyEsc);
-    stage = Stage::Plain;
+void decodeKeyTimeout(KeyDecoder& d) {
+    if (d.stage == Stage::Escape) emit(d, KeyEsc);
+    d.stage = Stage::Plain;
 }
 
-bool keyDecoderPending() { return stage != Stage::Plain; }
+bool keyDecoderPending(const KeyDecoder& d) { return d.stage != Stage::Plain; }
 
-bool takeDecodedKey(std::uint16_t& key) {
-    if (queueCount == 0) return false;
-    key = queue[queueHead];
-    queueHead = (queueHead + 1) % queue.size();
-    --queueCount;
+bool takeDecodedKey(KeyDecoder& d, std::uint16_t& key) {
+    if (d.queueCount == 0) return false;
+    key = d.queue[d.queueHead];
+    d.queueHead = (d.queueHead + 1) % d.queue.size();
+    --d.queueCount;
     return true;
 }
 

@@ -17,56 +17,61 @@
 namespace platform {
 namespace {
 
-// The open sink, its pull and its format; whether it runs.
-bool sinkOpen = false;
-bool running = false;
-AudioSink openSink = AudioSink::Host;
-AudioPull pullFunction = nullptr;
-void* pullUser = nullptr;
-AudioFormat format{};
-// The host sink plays through the audio context (not in deterministic mode).
-bool throughContext = false;
-// Platform time of the start (clock-paced sinks), frames handed since the start.
-std::uint64_t startNs = 0;
-std::uint64_t handed = 0;
-// One pull's samples as the device format gives them, and as float planes for the context.
-std::vector<std::uint8_t> scratch;
-std::vector<float> planes;
+// The page's audio output, from openAudio to closeAudio. Only the main loop touches it: the pulls
+// happen inside its retrace waits, never on a thread of their own.
+struct PageAudio {
+    // The open sink, its pull and its format; whether it runs.
+    bool open = false;
+    bool running = false;
+    AudioSink sink = AudioSink::Host;
+    AudioPull pull = nullptr;
+    void* pullUser = nullptr;
+    AudioFormat format{};
+    bool throughContext = false; // the host sink plays through the audio context (not in deterministic mode)
+    // Platform time of the start (clock-paced sinks), frames handed since the start.
+    std::uint64_t startNs = 0;
+    std::uint64_t handed = 0;
+    // One pull's samples as the device format gives them, and as float planes for the context.
+    std::vector<std::uint8_t> scratch;
+    std::vector<float> planes;
+};
+PageAudio output;
 
 void toPlanes(std::uint32_t frames) {
-    const std::uint32_t channels = format.channels;
-    planes.resize(std::size_t(frames) * channels);
+    const std::uint32_t channels = output.format.channels;
+    output.planes.resize(std::size_t(frames) * channels);
     for (std::uint32_t c = 0; c < channels; ++c) {
-        float* plane = planes.data() + std::size_t(c) * frames;
-        if (format.bits == 8) {
-            for (std::uint32_t i = 0; i < frames; ++i) plane[i] = (float(scratch[i * channels + c]) - 128.0f) / 128.0f;
+        float* plane = output.planes.data() + std::size_t(c) * frames;
+        if (output.format.bits == 8) {
+            for (std::uint32_t i = 0; i < frames; ++i) plane[i] = (float(output.scratch[i * channels + c]) - 128.0f) / 128.0f;
         } else {
-            const auto* samples = reinterpret_cast<const std::int16_t*>(scratch.data());
+            const auto* samples = reinterpret_cast<const std::int16_t*>(output.scratch.data());
             for (std::uint32_t i = 0; i < frames; ++i) plane[i] = float(samples[i * channels + c]) / 32768.0f;
         }
     }
 }
 
 void pull(std::uint32_t frames, std::uint64_t nowNs) {
-    const std::size_t frameBytes = std::size_t(format.channels) * (format.bits / 8u);
-    scratch.resize(std::size_t(frames) * frameBytes);
-    pullFunction(pullUser, scratch.data(), frames, nowNs);
-    handed += frames;
-    if (throughContext) {
+    const std::size_t frameBytes = std::size_t(output.format.channels) * (output.format.bits / 8u);
+    output.scratch.resize(std::size_t(frames) * frameBytes);
+    output.pull(output.pullUser, output.scratch.data(), frames, nowNs);
+    output.handed += frames;
+    if (output.throughContext) {
         toPlanes(frames);
-        web_audio_queue(planes.data(), int(frames), format.channels);
+        web_audio_queue(output.planes.data(), int(frames), output.format.channels);
     }
 }
 
 // Pulls, a buffer at most at a time, until `target` frames have been handed.
 void pullUpTo(std::uint64_t target, std::uint64_t nowNs) {
-    while (handed < target) {
-        const std::uint64_t left = target - handed;
-        pull(std::uint32_t(std::min<std::uint64_t>(left, format.bufferFrames)), nowNs);
+    while (output.handed < target) {
+        const std::uint64_t left = target - output.handed;
+        pull(std::uint32_t(std::min<std::uint64_t>(left, output.format.bufferFrames)), nowNs);
     }
 }
 
-// Pull buffers the speaker plays between two top-ups of the host sink (about 60 ms).
+// Pull buffers the speaker plays between two top-ups of the host sink (about 70 ms: three
+// buffers of 1024 frames at 44100 Hz).
 constexpr std::uint32_t TopUpBuffers = 3;
 
 } // namespace
@@ -75,39 +80,39 @@ bool hostAudioAvailable() { return web::deterministic() || web_audio_open(0, 0) 
 
 bool openAudio(AudioSink sink, const AudioFormat& wanted, AudioPull pullWith, void* user, AudioFormat& obtained) {
     closeAudio();
-    format = wanted;
-    format.bufferFrames = pullFramesFor(wanted.rate);
-    throughContext = sink == AudioSink::Host && !web::deterministic();
-    if (throughContext) {
+    output.format = wanted;
+    output.format.bufferFrames = pullFramesFor(wanted.rate);
+    output.throughContext = sink == AudioSink::Host && !web::deterministic();
+    if (output.throughContext) {
         if (!web_audio_open(int(wanted.rate), wanted.channels)) return false;
-        format.latencyFrames = std::uint32_t(web_audio_lead_frames()) + TopUpBuffers * format.bufferFrames;
+        output.format.latencyFrames = std::uint32_t(web_audio_lead_frames()) + TopUpBuffers * output.format.bufferFrames;
     } else {
-        format.latencyFrames = format.bufferFrames; // exactly one buffer handed ahead
+        output.format.latencyFrames = output.format.bufferFrames; // exactly one buffer handed ahead
     }
-    pullFunction = pullWith;
-    pullUser = user;
-    openSink = sink;
-    sinkOpen = true;
-    running = false;
-    obtained = format;
+    output.pull = pullWith;
+    output.pullUser = user;
+    output.sink = sink;
+    output.open = true;
+    output.running = false;
+    obtained = output.format;
     return true;
 }
 
 void startAudio() {
-    if (!sinkOpen || running) return;
-    running = true;
-    startNs = monotonicNs();
-    handed = 0;
-    web::serviceAudio(startNs);
+    if (!output.open || output.running) return;
+    output.running = true;
+    output.startNs = monotonicNs();
+    output.handed = 0;
+    web::serviceAudio(output.startNs);
 }
 
-void stopAudio() { running = false; }
+void stopAudio() { output.running = false; }
 
 void closeAudio() {
-    if (!sinkOpen) return;
-    if (throughContext) web_audio_close();
-    sinkOpen = false;
-    running = false;
+    if (!output.open) return;
+    if (output.throughContext) web_audio_close();
+    output.open = false;
+    output.running = false;
 }
 
 // Pulls happen only inside the main loop's own calls, so nothing runs between these.
@@ -117,16 +122,16 @@ void unlockAudio() {}
 namespace web {
 
 void serviceAudio(std::uint64_t nowNs) {
-    if (!sinkOpen || !running) return;
-    if (throughContext) {
+    if (!output.open || !output.running) return;
+    if (output.throughContext) {
         // Topped up once TopUpBuffers have been played: fewer, longer pieces for the context to
         // schedule, and still exactly latencyFrames held right after every pull.
         const std::uint64_t heard = std::uint64_t(std::max(0.0, web_audio_heard()));
-        if (handed + std::uint64_t(TopUpBuffers) * format.bufferFrames <= heard + format.latencyFrames)
-            pullUpTo(heard + format.latencyFrames, nowNs);
+        if (output.handed + std::uint64_t(TopUpBuffers) * output.format.bufferFrames <= heard + output.format.latencyFrames)
+            pullUpTo(heard + output.format.latencyFrames, nowNs);
     } else {
-        const std::uint64_t played = (nowNs - startNs) * format.rate / 1'000'000'000ull;
-        pullUpTo(played + format.bufferFrames, nowNs);
+        const std::uint64_t played = (nowNs - output.startNs) * output.format.rate / 1'000'000'000ull;
+        pullUpTo(played + output.format.bufferFrames, nowNs);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "platform/time_of_day.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
+#include "platform/common/retrace.h"
 #include "platform/common/text_state.h"
 #include "platform/common/vga_state.h"
 #include "platform/common/virtual_time.h"
@@ -19,50 +20,50 @@
 namespace platform {
 namespace {
 
-// Mode last set.
-std::uint8_t mode = ModeText;
-// Page time of the mode set; retrace k starts retraceStartNs(k) after it.
-std::uint64_t epochNs = 0;
-// Retraces waited for since the page started (virtual time counts them).
-std::uint64_t retraces = 0;
-// The retrace the last wait returned at, counted from the mode set: a timer that wakes the
-// wait a little early must not let the next wait take the same retrace again.
-std::uint64_t lastRetrace = 0;
-// What the canvas was last given, to skip converting a frame that did not change.
-vga::ShownScreen shown;
-// The frame in canvas form.
-std::array<std::uint8_t, ScreenBytes * 4> rgba{};
-// Deterministic mode: page time of the last turn given to the browser.
-double lastYieldMs = 0;
+// The canvas screen and the page's clock, for the whole run. Only the main loop touches it: the
+// page runs between the program's waits, not beside them.
+struct CanvasScreen {
+    std::uint8_t mode = ModeText; // mode last set
+    std::uint64_t epochNs = 0;    // page time of the mode set; retrace k starts retraceStartNs(k) after it
+    std::uint64_t retraces = 0;   // retraces waited for since the page started (virtual time counts them)
+    // The retrace the last wait returned at, counted from the mode set: a timer that wakes the
+    // wait a little early must not let the next wait take the same retrace again.
+    std::uint64_t lastRetrace = 0;
+    vga::ShownScreen shown; // what the canvas was last given, to skip converting a frame that did not change
+    std::array<std::uint8_t, ScreenBytes * 4> rgba{}; // the frame in canvas form
+    double lastYieldMs = 0; // deterministic mode: page time of the last turn given to the browser
+};
+CanvasScreen screen;
+
 // Deterministic mode gives the browser a turn at least this often, so the page stays alive.
 constexpr double YieldEveryMs = 8;
 
 std::uint64_t pageNs() { return std::uint64_t(web_now_ms() * 1e6); }
 
 void showFrame() {
-    if (!vga::changedSince(shown)) return;
-    vga::remember(shown);
+    if (!vga::changedSince(screen.shown)) return;
+    vga::remember(screen.shown);
     std::uint32_t palette[256];
     for (int i = 0; i < 256; ++i) {
-        const std::uint32_t r = dacTo8Bit(shown.dac[i * 3]), g = dacTo8Bit(shown.dac[i * 3 + 1]),
-                            b = dacTo8Bit(shown.dac[i * 3 + 2]);
+        const std::uint32_t r = dacTo8Bit(screen.shown.dac[i * 3]), g = dacTo8Bit(screen.shown.dac[i * 3 + 1]),
+                            b = dacTo8Bit(screen.shown.dac[i * 3 + 2]);
         palette[i] = r | g << 8 | b << 16 | 0xFF000000u; // RGBA in memory order
     }
-    auto* out = reinterpret_cast<std::uint32_t*>(rgba.data());
-    for (int i = 0; i < ScreenBytes; ++i) out[i] = palette[shown.memory[std::size_t(i)]];
-    web_present(rgba.data(), ScreenWidth, ScreenHeight, -1, 0, 0);
+    auto* out = reinterpret_cast<std::uint32_t*>(screen.rgba.data());
+    for (int i = 0; i < ScreenBytes; ++i) out[i] = palette[screen.shown.memory[std::size_t(i)]];
+    web_present(screen.rgba.data(), ScreenWidth, ScreenHeight, -1, 0, 0);
 }
 
 void waitVirtual() {
-    ++retraces;
-    web::serviceAudio(retraceStartNs(retraces));
-    if (mode == ModeGraphics) showFrame();
-    if (web_hold_wanted(double(retraces))) {
-        web_hold(double(retraces));
-        lastYieldMs = web_now_ms();
-    } else if (web_now_ms() - lastYieldMs >= YieldEveryMs) {
+    ++screen.retraces;
+    web::serviceAudio(retraceStartNs(screen.retraces));
+    if (screen.mode == ModeGraphics) showFrame();
+    if (web_hold_wanted(double(screen.retraces))) {
+        web_hold(double(screen.retraces));
+        screen.lastYieldMs = web_now_ms();
+    } else if (web_now_ms() - screen.lastYieldMs >= YieldEveryMs) {
         web_yield();
-        lastYieldMs = web_now_ms();
+        screen.lastYieldMs = web_now_ms();
     }
 }
 
@@ -75,24 +76,25 @@ bool deterministic() {
     return on;
 }
 
-std::uint64_t retraceCount() { return retraces; }
+std::uint64_t retraceCount() { return screen.retraces; }
 
-std::uint8_t currentMode() { return mode; }
+std::uint8_t currentMode() { return screen.mode; }
 
 } // namespace web
 
-void setMode(std::uint8_t newMode) {
-    mode = newMode;
+bool setMode(std::uint8_t newMode) {
+    screen.mode = newMode;
     if (newMode == ModeGraphics) {
         vga::setGraphicsModeState();
-        shown.valid = false;
-        epochNs = monotonicNs();
-        lastRetrace = 0;
+        screen.shown.valid = false;
+        screen.epochNs = monotonicNs();
+        screen.lastRetrace = 0;
         showFrame();
     } else {
         text::setTextModeState();
         web::showTextScreen();
     }
+    return true;
 }
 
 void waitVerticalRetrace() {
@@ -100,19 +102,16 @@ void waitVerticalRetrace() {
         waitVirtual();
         return;
     }
-    // The first retrace start strictly after now: called during a retrace, that one is let go.
-    const std::uint64_t since = monotonicNs() - epochNs;
-    std::uint64_t k = since * DotClockHz / (DotsPerFrame * 1'000'000'000ull);
-    while (retraceStartNs(k) <= since) ++k;
-    if (k <= lastRetrace) k = lastRetrace + 1;
-    lastRetrace = k;
-    web_sleep_until(double(epochNs + retraceStartNs(k)) / 1e6);
-    ++retraces;
+    std::uint64_t k = firstRetraceAfter(monotonicNs() - screen.epochNs);
+    if (k <= screen.lastRetrace) k = screen.lastRetrace + 1;
+    screen.lastRetrace = k;
+    web_sleep_until(double(screen.epochNs + retraceStartNs(k)) / 1e6);
+    ++screen.retraces;
     web::serviceAudio(monotonicNs());
-    if (mode == ModeGraphics) showFrame();
+    if (screen.mode == ModeGraphics) showFrame();
 }
 
-std::uint64_t monotonicNs() { return web::deterministic() ? retraceStartNs(retraces) : pageNs(); }
+std::uint64_t monotonicNs() { return web::deterministic() ? retraceStartNs(screen.retraces) : pageNs(); }
 
 std::uint32_t timeOfDaySeed() {
     if (web::deterministic()) return virtualTimeOfDaySeed(monotonicNs());

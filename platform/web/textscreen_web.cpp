@@ -24,13 +24,16 @@ constexpr int PixelHeight = TextRows * GlyphHeight;
 // Where the page puts the font before the program starts.
 constexpr const char* FontPath = "/platform/cp437-8x16.psf";
 
-// Between openTextScreen and closeTextScreen.
-bool screenOpen = false;
-// The 256 glyphs in code order, 16 rows of 8 pixels (top bit leftmost); loaded on first use.
-std::array<std::array<std::uint8_t, GlyphHeight>, 256> glyphs{};
-bool fontLoaded = false;
-// The screen in canvas form.
-std::vector<std::uint8_t> rgba(std::size_t(PixelWidth) * PixelHeight * 4);
+// The text screen on the canvas. Only the main loop touches it (the page calls in only between
+// the program's own waits).
+struct CanvasText {
+    bool open = false; // between openTextScreen and closeTextScreen
+    // The 256 glyphs in code order, 16 rows of 8 pixels (top bit leftmost); loaded on first use.
+    std::array<std::array<std::uint8_t, GlyphHeight>, 256> glyphs{};
+    bool fontLoaded = false;
+    std::vector<std::uint8_t> rgba = std::vector<std::uint8_t>(std::size_t(PixelWidth) * PixelHeight * 4); // the screen in canvas form
+};
+CanvasText canvas;
 
 // PSF version 1: 2 magic bytes, mode, glyph height; 256 or 512 glyphs; a Unicode table of 16-bit
 // entries per glyph, FFFFh ending each, FFFEh starting a sequence (skipped).
@@ -90,8 +93,8 @@ void glyphOfCharacter(const Psf& f, std::vector<std::pair<char32_t, std::size_t>
 }
 
 void loadFont() {
-    if (fontLoaded) return;
-    fontLoaded = true;
+    if (canvas.fontLoaded) return;
+    canvas.fontLoaded = true;
     Psf f;
     if (std::FILE* file = std::fopen(FontPath, "rb")) {
         std::uint8_t chunk[4096];
@@ -111,7 +114,7 @@ void loadFont() {
             }
         }
         if (glyph >= f.glyphCount) continue;
-        std::memcpy(glyphs[std::size_t(code)].data(), &f.bytes[f.glyphsAt + glyph * f.glyphBytes], GlyphHeight);
+        std::memcpy(canvas.glyphs[std::size_t(code)].data(), &f.bytes[f.glyphsAt + glyph * f.glyphBytes], GlyphHeight);
     }
 }
 
@@ -124,11 +127,11 @@ namespace web {
 void showTextScreen() {
     loadFont();
     const auto& cells = text::memory();
-    auto* out = reinterpret_cast<std::uint32_t*>(rgba.data());
+    auto* out = reinterpret_cast<std::uint32_t*>(canvas.rgba.data());
     for (int row = 0; row < TextRows; ++row) {
         for (int column = 0; column < TextColumns; ++column) {
             const std::size_t cell = std::size_t(row * TextColumns + column) * 2;
-            const auto& glyph = glyphs[cells[cell]];
+            const auto& glyph = canvas.glyphs[cells[cell]];
             const std::uint8_t attribute = cells[cell + 1];
             // The attribute's top bit is a bright background, as the terminal shows it: nothing blinks.
             const std::uint32_t fg = packed(vgaTextColour(attribute & 0x0F));
@@ -144,7 +147,7 @@ void showTextScreen() {
     const std::uint8_t under =
         cursorShown ? cells[std::size_t(cursor.row * TextColumns + cursor.column) * 2 + 1] : std::uint8_t(0);
     const TextColour cursorColour = vgaTextColour(under & 0x0F);
-    web_present(rgba.data(), PixelWidth, PixelHeight, cursorShown ? cursor.column : -1, cursor.row,
+    web_present(canvas.rgba.data(), PixelWidth, PixelHeight, cursorShown ? cursor.column : -1, cursor.row,
                 cursorColour.red << 16 | cursorColour.green << 8 | cursorColour.blue);
 }
 
@@ -152,15 +155,15 @@ void showTextScreen() {
 
 void openTextScreen() {
     text::setTextModeState();
-    screenOpen = true;
+    canvas.open = true;
     web::showTextScreen();
 }
 
 // The page's text screen is the VGA's own: closing it leaves text memory as it is, and the
 // console's lines are written over it, as DOS writes them over the dialog's last screen.
-void closeTextScreen() { screenOpen = false; }
+void closeTextScreen() { canvas.open = false; }
 
-bool textScreenOpen() { return screenOpen; }
+bool textScreenOpen() { return canvas.open; }
 
 std::uint16_t readTextKey() {
     web::showTextScreen();

@@ -4,8 +4,8 @@
 
 namespace platform::sdl {
 
-void noteAudioCallbackThread() {}
+void noteAudioCallbackThread(AudioCallbackThread&) {}
 
-void closeAudioDevice(SDL_AudioDeviceID device) { SDL_CloseAudioDevice(device); }
+void closeAudioDevice(SDL_AudioDeviceID device, AudioCallbackThread&) { SDL_CloseAudioDevice(device); }
 
 } // namespace platform::sdl

@@ -15,27 +15,33 @@
 namespace platform {
 namespace {
 
-std::atomic<int> receivedSignal{0};
-// Counts the clears, so that a forced end waiting for a signal that was cleared meanwhile lets go.
-std::atomic<unsigned> clears{0};
-std::atomic<SignalCleanup> cleanupBeforeEnd{nullptr};
+// What the control events' handler (on a thread of Windows' own) shares with the main loop.
+struct SignalState {
+    // The last event as a signal number, 0 for none; written by the handler, read by the main loop.
+    std::atomic<int> received{0};
+    // Counts the clears, so that a forced end waiting for a signal cleared meanwhile lets go.
+    std::atomic<unsigned> clears{0};
+    // What gives the console back before a forced end; set by the main loop.
+    std::atomic<SignalCleanup> cleanupBeforeEnd{nullptr};
+};
+SignalState shared;
 constexpr DWORD ForcedEndMs = 5000;
 // The SIGINT and SIGTERM numbers of the exit codes, whatever the C library calls them.
 constexpr int Interrupt = 2;
 constexpr int Terminate = 15;
 
 [[noreturn]] void endNow(int number) {
-    if (const SignalCleanup cleanup = cleanupBeforeEnd.load()) cleanup();
+    if (const SignalCleanup cleanup = shared.cleanupBeforeEnd.load()) cleanup();
     ExitProcess(UINT(exitCodeForSignal(number)));
 }
 
 BOOL WINAPI onControlEvent(DWORD event) {
     const int number = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? Interrupt : Terminate;
-    const unsigned clearsBefore = clears.load();
-    receivedSignal = number;
+    const unsigned clearsBefore = shared.clears.load();
+    shared.received = number;
     // The orderly end ends the process while this waits; when it has not come round, this ends it.
     Sleep(ForcedEndMs);
-    if (clears.load() != clearsBefore || receivedSignal.load() == 0) return TRUE;
+    if (shared.clears.load() != clearsBefore || shared.received.load() == 0) return TRUE;
     endNow(number);
 }
 
@@ -43,13 +49,13 @@ BOOL WINAPI onControlEvent(DWORD event) {
 
 void installSignalHandlers() { SetConsoleCtrlHandler(onControlEvent, TRUE); }
 
-int pendingSignal() { return receivedSignal.load(); }
+int pendingSignal() { return shared.received.load(); }
 
 void clearPendingSignal() {
-    ++clears;
-    receivedSignal = 0;
+    ++shared.clears;
+    shared.received = 0;
 }
 
-void setSignalCleanup(SignalCleanup cleanup) { cleanupBeforeEnd = cleanup; }
+void setSignalCleanup(SignalCleanup cleanup) { shared.cleanupBeforeEnd = cleanup; }
 
 } // namespace platform

@@ -8,39 +8,10 @@
 #   tests/windows/program.sh BUILD_DIR      (the Windows build: vartelio-win64.zip, wine/)
 set -euo pipefail
 build=$(cd "${1:?the Windows build folder}" && pwd)
-wine=${VARTELIO_WINE:-/usr/lib/wine/wine64}
 work=$(mktemp -d)
-xvfb_pid=
-pulse_pid=
 socket=$work/tmux.sock
+. "$(dirname "$0")/session.sh"
 
-finish() {
-  tmux -S "$socket" kill-server 2>/dev/null || true
-  [ -n "$pulse_pid" ] && kill "$pulse_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  WINEPREFIX=$build/wine "${wine%/*}/wineserver" -k 2>/dev/null || true
-  rm -rf "$work"
-}
-trap finish EXIT
-fail() { echo "FAIL: $*" >&2; [ -f "$work/pane" ] && cat "$work/pane" >&2; exit 1; }
-
-# An X server on the first free display it finds itself.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=:$(cat "$work/display")
-
-# A sound server of our own, playing into a null sink.
-export XDG_RUNTIME_DIR=$work/xdg PULSE_RUNTIME_PATH=$work/pulse HOME=$work/home
-mkdir -p "$XDG_RUNTIME_DIR" "$HOME" && chmod 700 "$XDG_RUNTIME_DIR"
-pulseaudio --daemonize=no --exit-idle-time=-1 -n --load="module-null-sink sink_name=null" \
-  --load="module-native-protocol-unix" >/dev/null 2>&1 &
-pulse_pid=$!
-for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
-pactl info >/dev/null 2>&1 || fail "PulseAudio did not start"
-
-export WINEPREFIX=$build/wine WINEDEBUG=-all
 mkdir "$work/show"
 (cd "$work/show" && unzip -q "$build/vartelio-win64.zip")
 show=$work/show/vartelio
