@@ -29,44 +29,8 @@ mkdir -p "$prefix"
 built() { [ -f "$cache/$1.done" ]; }
 done_with() { touch "$cache/$1.done"; }
 
-# Source packages: a source entry made from each of the machine's own apt sources, in a private
-# apt state under the cache, so the system's lists and sources are left alone.
-apt_dir=$cache/apt
-apt_options=(-o "Dir::Etc::SourceList=$apt_dir/sources/derived.list"
-             -o "Dir::Etc::SourceParts=$apt_dir/sources" -o "Dir::State::Lists=$apt_dir/lists"
-             -o "APT::Sandbox::User=root")
-apt_ready=0
-fetch_source() { # package -> unpacked into $cache/src/<package>
-  local package=$1
-  [ -d "$cache/src/$package" ] && return 0
-  if [ "$apt_ready" -eq 0 ]; then
-    rm -rf "$apt_dir" && mkdir -p "$apt_dir/lists/partial" "$apt_dir/sources"
-    for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-      [ -f "$f" ] && sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "$f"
-    done >"$apt_dir/sources/derived.list"
-    for f in /etc/apt/sources.list.d/*.sources; do
-      [ -f "$f" ] && sed 's/^Types:.*/Types: deb-src/' "$f" >"$apt_dir/sources/$(basename "$f")"
-    done
-    apt-get "${apt_options[@]}" update -qq
-    apt_ready=1
-  fi
-  local work=$cache/src/$package.partial
-  rm -rf "$work" && mkdir -p "$work"
-  # The newest version first; a mirror may lack it (a security update's source), then the next.
-  local version fetched=0
-  for version in $(apt-cache "${apt_options[@]}" showsrc "$package" | sed -n 's/^Version: //p' | sort -ruV); do
-    if (cd "$work" && apt-get "${apt_options[@]}" source -qq "$package=$version" >/dev/null 2>&1); then
-      fetched=1
-      break
-    fi
-    rm -rf "${work:?}"/*
-  done
-  [ "$fetched" -eq 1 ] || { echo "windows-deps: no source of $package could be fetched" >&2; exit 1; }
-  local dir
-  dir=$(find "$work" -mindepth 1 -maxdepth 1 -type d | head -n 1)
-  [ -n "$dir" ] || { echo "windows-deps: $package source not unpacked" >&2; exit 1; }
-  mv "$dir" "$cache/src/$package" && rm -rf "$work"
-}
+# The sources, unpacked once (scripts/fetch-source.sh keeps what is there).
+scripts/fetch-source.sh "$cache/src" libpng1.6 libsdl2 libxmp benchmark
 
 cmake_lib() { # name source-dir cmake-options...
   local name=$1 source=$2
@@ -80,21 +44,18 @@ cmake_lib() { # name source-dir cmake-options...
 }
 
 if ! built libpng; then
-  fetch_source libpng1.6
   cmake_lib libpng "$cache/src/libpng1.6" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
     -DPNG_EXECUTABLES=OFF -DZLIB_LIBRARY=/usr/$host/lib/libz.a -DZLIB_INCLUDE_DIR=/usr/$host/include
   done_with libpng
 fi
 
 if ! built sdl2; then
-  fetch_source libsdl2
   cmake_lib sdl2 "$cache/src/libsdl2" -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST=OFF \
     -DSDL_TESTS=OFF -DCMAKE_SHARED_LINKER_FLAGS="-static-libgcc"
   done_with sdl2
 fi
 
 if ! built libxmp; then
-  fetch_source libxmp
   # libxmp's configure builds only inside its own source tree.
   (cd "$cache/src/libxmp" && { [ -x configure ] || autoconf >/dev/null; } &&
    ./configure --host=$host --prefix="$prefix" --enable-shared --disable-static \
@@ -108,12 +69,10 @@ if ! built googletest; then
 fi
 
 if ! built benchmark; then
-  fetch_source benchmark
   cmake_lib benchmark "$cache/src/benchmark" -DGIT_VERSION=1.7.1 -DBENCHMARK_ENABLE_TESTING=OFF \
     -DBENCHMARK_ENABLE_GTEST_TESTS=OFF -DBENCHMARK_ENABLE_WERROR=OFF -DBENCHMARK_ENABLE_LTO=OFF
   done_with benchmark
 fi
-rm -rf "$apt_dir"
 
 # The wine prefix, made once before tests run in it side by side.
 if [ ! -f "$build/wine/system.reg" ]; then

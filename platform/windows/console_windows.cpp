@@ -1,5 +1,5 @@
-// The console on Windows: the mode 3 clear through the console's own calls (its virtual-terminal
-// mode may be off again by then), plain lines on standard output, whose text mode gives CR LF.
+// The console's mode 3 clear on Windows, through the console's own calls: its virtual-terminal
+// mode is off (console_line.cpp writes the lines).
 #include "platform/console.h"
 
 #include <windows.h>
@@ -18,15 +18,6 @@ void clearTextScreen() {
     FillConsoleOutputCharacterW(output, L' ', cells, COORD{0, 0}, &done);
     FillConsoleOutputAttribute(output, info.wAttributes, cells, COORD{0, 0}, &done);
     SetConsoleCursorPosition(output, COORD{0, 0});
-}
-
-void writeConsoleLine(const char* text) {
-    std::fputs(text, stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-    // A line that cannot be written (a pipe whose reader has gone, a full disk) is let go; the next
-    // one is tried afresh.
-    std::clearerr(stdout);
 }
 
 } // namespace platform
