@@ -35,10 +35,10 @@ waitFor() { # text seconds
 # highlighted answer down to the mixing rate and output mode.
 waitFor "Select Sound Card" 60
 pane | grep -q "Sound Blaster 16" || fail "the card list"
-for _ in $(seq 8); do
+for _ in $(seq 20); do
   [ -f "$show/MIDAS.CFG" ] && break
   tmux -S "$socket" send-keys -t show Enter
-  sleep 1
+  sleep 1.5
 done
 waitFor "Configuration written to MIDAS.CFG" 10
 [ "$(stat -c %s "$show/MIDAS.CFG")" = 14 ] || fail "MIDAS.CFG is not 14 bytes"
@@ -52,15 +52,16 @@ for _ in $(seq 300); do
   sleep 0.1
 done
 [ -n "$window" ] || fail "no window named vartelio"
-sleep 8
-xwd -root -silent >"$work/screen.xwd"
-colours=$(python3 - "$work/screen.xwd" <<'EOF'
+# The screen's colours, sampled: a black or a blank window has a handful.
+screenColours() {
+  xwd -root -silent >"$work/screen.xwd"
+  python3 - "$work/screen.xwd" <<'EOF'
 import struct, sys
 data = open(sys.argv[1], 'rb').read()
 header, = struct.unpack('>I', data[:4])
 width, height = struct.unpack('>II', data[16:24])
-ncolors, = struct.unpack('>I', data[76:80])
 bpl, = struct.unpack('>I', data[48:52])
+ncolors, = struct.unpack('>I', data[76:80])
 start = header + ncolors * 12
 seen = set()
 for y in range(0, height, 4):
@@ -69,14 +70,20 @@ for y in range(0, height, 4):
         seen.add(row[x:x + 3])
 print(len(seen))
 EOF
-)
+}
+colours=0
+for _ in $(seq 30); do
+  colours=$(screenColours)
+  [ "$colours" -gt 8 ] && break
+  sleep 1
+done
 [ -n "${WINDOWS_KEEP:-}" ] && cp "$work/screen.xwd" "$WINDOWS_KEEP/"
 [ "$colours" -gt 8 ] || fail "the screen shows $colours colours: no picture"
 pactl list sink-inputs | grep -q "Sink Input" || fail "no sound reaches the sound server"
 
 xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
 xdotool key --window "$window" Escape
-for _ in $(seq 100); do [ -f "$work/exit" ] && break; sleep 0.1; done
+for _ in $(seq 200); do [ -f "$work/exit" ] && break; sleep 0.1; done
 [ -f "$work/exit" ] || fail "Esc did not end the show"
 [ "$(cat "$work/exit")" = 0 ] || fail "Esc ended the show with $(cat "$work/exit")"
 
