@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The Windows program as a user gets it, from the zip, under wine: an X server (Xvfb) and a
 # PulseAudio server with a null sink started here and ended by their ids, the program's console
-# in a tmux server of its own. The first run's setup dialog is driven by keys and writes the 14
-# bytes of MIDAS.CFG, the window then shows the show and Esc ends it with 0; without the module
-# the start ends on its error line, also with 0.
+# in a tmux server of its own. Ctrl+C in the setup dialog ends it with 130, keys through a pipe
+# answer it as on Linux; driven by keys in the console it writes the 14 bytes of MIDAS.CFG, the
+# window then shows the show and Esc ends it with 0; without the module the start ends on its
+# error line, also with 0.
 #
 #   tests/windows/program.sh BUILD_DIR      (the Windows build: vartelio-win64.zip, wine/)
 set -euo pipefail
@@ -16,23 +17,50 @@ mkdir "$work/show"
 (cd "$work/show" && unzip -q "$build/vartelio-win64.zip")
 show=$work/show/vartelio
 
-# The program in an 80x25 console; its exit code lands in a file.
-cat >"$work/run" <<EOF
+# The program in an 80x25 console; its exit code lands in a file. Ctrl+C in the console reaches
+# wine as SIGINT to the whole group: the shell around it lets it pass.
+startInConsole() {
+  rm -f "$work/exit"
+  tmux -S "$socket" kill-server 2>/dev/null || true
+  cat >"$work/run" <<EOF
 #!/bin/sh
+trap : INT
 cd "$show" && "$wine" ./vartelio.exe
 echo \$? >"$work/exit"
 sleep 600
 EOF
-chmod +x "$work/run"
-tmux -S "$socket" -f /dev/null new-session -d -x 80 -y 25 -s show "$work/run"
+  chmod +x "$work/run"
+  tmux -S "$socket" -f /dev/null new-session -d -x 80 -y 25 -s show "$work/run"
+}
 pane() { tmux -S "$socket" capture-pane -p -t show >"$work/pane"; cat "$work/pane"; }
 waitFor() { # text seconds
   for _ in $(seq $(($2 * 10))); do pane | grep -qF "$1" && return 0; sleep 0.1; done
   fail "no \"$1\" within $2 s"
 }
+exitWithin() { # seconds
+  for _ in $(seq $(($1 * 10))); do [ -f "$work/exit" ] && { cat "$work/exit"; return 0; }; sleep 0.1; done
+  echo none
+}
+
+# Ctrl+C in the dialog leaves at once with 130, nothing saved.
+startInConsole
+waitFor "Select Sound Card" 60
+tmux -S "$socket" send-keys -t show C-c
+[ "$(exitWithin 10)" = 130 ] || fail "Ctrl+C in the dialog did not end it with 130"
+[ ! -e "$show/MIDAS.CFG" ] || fail "Ctrl+C in the dialog left a MIDAS.CFG"
+
+# Keys through a pipe: its end is Esc, so nothing is saved; six CRs take every highlighted answer.
+said=$(cd "$show" && printf '' | SDL_VIDEODRIVER=offscreen "$wine" ./vartelio.exe 2>/dev/null | tr -d '\r')
+printf '%s\n' "$said" | grep -qx "Configuration NOT saved" || fail "an empty pipe said: $said"
+[ ! -e "$show/MIDAS.CFG" ] || fail "an empty pipe left a MIDAS.CFG"
+(cd "$show" && printf '\r\r\r\r\r\r' | SDL_VIDEODRIVER=offscreen timeout 10 "$wine" ./vartelio.exe >"$work/piped" 2>/dev/null) || true
+tr -d '\r' <"$work/piped" | grep -qx "Configuration written to MIDAS.CFG" || fail "six CRs through a pipe: $(cat "$work/piped")"
+[ "$(stat -c %s "$show/MIDAS.CFG")" = 14 ] || fail "six CRs through a pipe wrote no 14 bytes"
+rm "$show/MIDAS.CFG"
 
 # The dialog: Sound Blaster 16 is highlighted where a sound output is found; Enter takes every
 # highlighted answer down to the mixing rate and output mode.
+startInConsole
 waitFor "Select Sound Card" 60
 pane | grep -q "Sound Blaster 16" || fail "the card list"
 for _ in $(seq 20); do
@@ -83,9 +111,9 @@ pactl list sink-inputs | grep -q "Sink Input" || fail "no sound reaches the soun
 
 xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
 xdotool key --window "$window" Escape
-for _ in $(seq 200); do [ -f "$work/exit" ] && break; sleep 0.1; done
-[ -f "$work/exit" ] || fail "Esc did not end the show"
-[ "$(cat "$work/exit")" = 0 ] || fail "Esc ended the show with $(cat "$work/exit")"
+ended=$(exitWithin 20)
+[ "$ended" = 0 ] || fail "Esc ended the show with $ended"
+
 
 # No module: the one error line, exit code 0.
 rm "$show/vartelio.s3m"
@@ -97,4 +125,4 @@ set -e
 printf '%s\n' "$said" | tr -d '\r' | grep -qx "MIDAS Error: File does not exist" ||
   fail "a missing module said: $said"
 
-echo "vartelio.exe under wine: setup dialog, MIDAS.CFG ($device, 14 bytes), $colours colours in the window, sound, Esc 0, missing module line: passed"
+echo "vartelio.exe under wine: Ctrl+C in the dialog 130, piped keys, setup dialog, MIDAS.CFG ($device, 14 bytes), $colours colours in the window, sound, Esc 0, missing module line: passed"
