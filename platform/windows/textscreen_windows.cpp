@@ -206,7 +206,7 @@ void readConsoleRecords(DWORD timeoutMs) {
 }
 
 // Bytes from a pipe or a file. A pipe is looked at until it holds bytes, so that a control event
-// and the escape timeout are seen while it is quiet; its end (every writer gone) ends the screen.input.
+// and the escape timeout are seen while it is quiet; its end (every writer gone) ends the input.
 void readInputBytes(DWORD timeoutMs) {
     if (GetFileType(screen.input) == FILE_TYPE_PIPE) {
         const ULONGLONG start = GetTickCount64();

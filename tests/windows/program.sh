@@ -13,6 +13,10 @@ work=$(mktemp -d)
 socket=$work/tmux.sock
 . "$(dirname "$0")/session.sh"
 
+# Wine's Direct3D draws through OpenGL, which Xvfb gives in software (llvmpipe): three cores'
+# worth for a bare presenter at 70 Hz. SDL's own software renderer costs half a core there, so
+# the test still runs on a machine of two.
+export SDL_RENDER_DRIVER=software
 mkdir "$work/show"
 (cd "$work/show" && unzip -q "$build/vartelio-win64.zip")
 show=$work/show/vartelio
@@ -111,7 +115,7 @@ pactl list sink-inputs | grep -q "Sink Input" || fail "no sound reaches the soun
 
 xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
 xdotool key --window "$window" Escape
-ended=$(exitWithin 20)
+ended=$(exitWithin 30)
 [ "$ended" = 0 ] || fail "Esc ended the show with $ended"
 
 
