@@ -8,6 +8,7 @@
 #include "sound/config.h"
 #include "sound/kit.h"
 #include "sound/devices.h"
+#include "sound/kit_testing.h"
 #include "sound/music.h"
 
 #include <algorithm>
@@ -30,10 +31,10 @@ constexpr std::size_t MaxNotes = 1 << 16;
 std::array<Seen, MaxNotes> noted;
 std::atomic<std::size_t> notedCount{0};
 
-void onRowStart(const sound::RowStartNote& note) {
+void onRowStart(void*, const sound::RowNote& note) {
     const std::size_t i = notedCount.load(std::memory_order_relaxed);
     if (i >= MaxNotes) return;
-    noted[i] = {note.position, note.row, note.loopCount, platform::monotonicNs()};
+    noted[i] = {note.place.position, note.place.row, note.place.loopCount, platform::monotonicNs()};
     notedCount.store(i + 1, std::memory_order_release);
 }
 

@@ -2,6 +2,7 @@
 // two, the fade pass, the present), against the 14.29 ms a frame has at 70.086 Hz; and the
 // capture tool's speed as a multiple of real time.
 #include "gfx/frame.h"
+#include "gfx/frame_testing.h"
 #include "gfx/image_bank.h"
 #include "gfx/palette.h"
 #include "platform/display.h"

@@ -5,6 +5,7 @@
 #include "platform/headless/controls.h"
 #include "sound/config.h"
 #include "sound/kit.h"
+#include "sound/kit_state.h"
 #include "sound/music.h"
 
 #include <benchmark/benchmark.h>
@@ -19,17 +20,15 @@ constexpr const char* Soundtrack = VARTELIO_SOURCE_DIR "/vartelio.s3m";
 // Starts the kit on the Sound Blaster at 44100 Hz, 16-bit stereo, with the soundtrack playing.
 sound::Module* startSoundtrack() {
     platform::headless::reset();
-    sound::setSoundDefaults();
-    sound::SoundConfig = {3, 5, 0x220, 5, 1, 44100, 10};
     sound::Module* module = nullptr;
-    if (sound::startSoundKit() != 0 || sound::loadModule(Soundtrack, &sound::S3mPlayer, nullptr, module) != 0 ||
+    if (sound::startSoundKit({3, 5, 0x220, 5, 1, 44100, 10}) != 0 || sound::loadModule(Soundtrack, &sound::S3mPlayer, nullptr, module) != 0 ||
         sound::playModule(module, 0) != 0)
         std::abort();
     return module;
 }
 
 void stopSoundtrack(sound::Module* module) {
-    sound::stopModule(module);
+    sound::stopModule();
     sound::freeModule(module);
     sound::closeSoundKit();
 }
@@ -38,7 +37,7 @@ void BM_RenderOneSecondAt44100Stereo(benchmark::State& state) {
     sound::Module* module = startSoundtrack();
     std::vector<std::uint8_t> second(44100 * 4);
     for (auto _ : state) {
-        sound::serviceDevice(nullptr, second.data(), 44100, 0);
+        sound::serviceDevice(&sound::runningKit()->timer, second.data(), 44100, 0);
         benchmark::DoNotOptimize(second.data());
     }
     state.counters["x_realtime"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
@@ -49,7 +48,7 @@ BENCHMARK(BM_RenderOneSecondAt44100Stereo)->Unit(benchmark::kMillisecond);
 void BM_PollMusicClock(benchmark::State& state) {
     sound::Module* module = startSoundtrack();
     std::vector<std::uint8_t> ahead(44100 * 4);
-    sound::serviceDevice(nullptr, ahead.data(), 44100, 0); // a second of rows noted
+    sound::serviceDevice(&sound::runningKit()->timer, ahead.data(), 44100, 0); // a second of rows noted
     sound::pollMusicClock();
     for (auto _ : state) {
         sound::pollMusicClock();

@@ -10,6 +10,8 @@
 #include "sound/config.h"
 #include "sound/devices.h"
 #include "sound/kit.h"
+#include "sound/kit_state.h"
+#include "sound/kit_testing.h"
 #include "sound/s3m_check.h"
 #include "setup/screen.h"
 #include "tests/pcx_reference.h"
@@ -73,16 +75,20 @@ inline int s3m(const std::uint8_t* data, std::size_t size) {
     sound::SoundDevice device = sound::SoundDeviceTable[4];
     device.mixingRate = 22050;
     device.outputMode = sound::ModeStereo | sound::Mode16Bit;
-    if (sound::S3mPlayer.start(&device) == 0) {
-        if (sound::S3mPlayer.playModule(module, 0, 0x7FFF) == 0) {
+    auto* clock = new sound::SongClock;
+    sound::PlayerState player;
+    if (sound::S3mPlayer.start(player, &device, *clock) == 0) {
+        if (sound::S3mPlayer.playModule(player, module) == 0) {
             std::uint64_t frames = 0;
             const std::uint8_t* samples = nullptr;
             std::uint32_t bytes = 0;
-            for (int tick = 0; tick < 600 && sound::S3mPlayer.tick(frames, samples, bytes) == 0; ++tick) frames += bytes / 4;
-            sound::S3mPlayer.stopModule();
+            for (int tick = 0; tick < 600 && sound::S3mPlayer.tick(&player, frames, samples, bytes) == 0; ++tick)
+                frames += bytes / 4;
+            sound::S3mPlayer.stopModule(player);
         }
-        sound::S3mPlayer.stop();
+        sound::S3mPlayer.stop(player);
     }
+    delete clock;
     sound::S3mPlayer.freeModule(module);
     return 0;
 }
@@ -97,9 +103,9 @@ inline int config(const std::uint8_t* data, std::size_t size) {
     sound::resetSoundDevices();
     sound::setSoundDefaults();
     sound::loadSoundConfig("midas.cfg");
-    if (sound::startSoundKit() == 0) {
+    if (sound::startSoundKit(sound::SoundConfig) == 0) {
         std::vector<std::uint8_t> out(4096 * 4);
-        for (int pull = 0; pull < 3; ++pull) sound::serviceDevice(nullptr, out.data(), 4096, 0);
+        for (int pull = 0; pull < 3; ++pull) sound::serviceDevice(&sound::runningKit()->timer, out.data(), 4096, 0);
     }
     sound::closeSoundKit();
     return 0;

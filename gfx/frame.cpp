@@ -2,6 +2,8 @@
 // frames; nothing tracks changed areas here (the window layer skips unchanged frames itself).
 #include "gfx/frame.h"
 
+#include "gfx/frame_testing.h"
+
 #include "platform/display.h"
 #include "platform/exit_codes.h"
 
@@ -14,10 +16,13 @@ std::uint8_t* BackBuffer = nullptr;
 
 namespace {
 
-// Where BackBuffer's bytes come from.
-Allocator allocate = std::malloc;
-// What the failed-allocation exit runs first.
-void (*overflowCleanup)() = nullptr;
+// How BackBuffer is taken, for the whole run: where its bytes come from, and what the
+// failed-allocation exit runs first.
+struct Heap {
+    Allocator allocate = std::malloc;
+    void (*overflowCleanup)() = nullptr;
+};
+Heap heap;
 
 } // namespace
 
@@ -26,9 +31,9 @@ bool setGraphicsMode() { return platform::setMode(platform::ModeGraphics); }
 void setTextMode() { platform::setMode(platform::ModeText); }
 
 void allocBackBuffer() {
-    auto* bytes = static_cast<std::uint8_t*>(allocate(FrameBytes));
+    auto* bytes = static_cast<std::uint8_t*>(heap.allocate(FrameBytes));
     if (!bytes) {
-        if (overflowCleanup) overflowCleanup();
+        if (heap.overflowCleanup) heap.overflowCleanup();
         setTextMode();
         std::exit(platform::ExitHeapOverflow);
     }
@@ -54,8 +59,8 @@ void presentFrame() {
     fillBuffer(0, BackBuffer);
 }
 
-void setBackBufferAllocator(Allocator allocator) { allocate = allocator ? allocator : std::malloc; }
+void setBackBufferAllocator(Allocator allocator) { heap.allocate = allocator ? allocator : std::malloc; }
 
-void setHeapOverflowCleanup(void (*cleanup)()) { overflowCleanup = cleanup; }
+void setHeapOverflowCleanup(void (*cleanup)()) { heap.overflowCleanup = cleanup; }
 
 } // namespace gfx

@@ -2,7 +2,6 @@
 // the retrace wait that paces the show, and presentFrame at the end of every frame.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 namespace gfx {
@@ -30,11 +29,6 @@ void waitRetrace();
 
 // Copies BackBuffer to the screen, waits for the start of a retrace, clears BackBuffer to 0.
 void presentFrame();
-
-// The heap BackBuffer comes from (malloc-compatible: freeBackBuffer uses free); tests replace it
-// to see the exit taken.
-using Allocator = void* (*)(std::size_t bytes);
-void setBackBufferAllocator(Allocator allocator);
 
 // Run before the exit on a failed allocation (the sound kit registers its close here).
 void setHeapOverflowCleanup(void (*cleanup)());

@@ -1,13 +1,20 @@
 // A 64-bit permuted congruential generator; draws are made uniform over 0..254 by rejection.
 #include "gfx/random.h"
 
+#include "gfx/random_testing.h"
+
 namespace gfx {
 namespace {
 
-std::uint64_t state = 0x853c49e6748fea9bull; // generator state
-RandomSource scripted = nullptr;             // a test's source, if any
+// The generator for the whole run: its state, and a test's source in its place, if any.
+struct Generator {
+    std::uint64_t state = 0x853c49e6748fea9bull;
+    RandomSource scripted = nullptr;
+};
+Generator generator;
 
 std::uint32_t next32() {
+    std::uint64_t& state = generator.state;
     const std::uint64_t old = state;
     state = old * 6364136223846793005ull + 1442695040888963407ull;
     const auto shifted = std::uint32_t(((old >> 18u) ^ old) >> 27u);
@@ -18,14 +25,14 @@ std::uint32_t next32() {
 } // namespace
 
 void seedRandom(std::uint32_t seed) {
-    state = 0;
+    generator.state = 0;
     next32();
-    state += 0x9e3779b97f4a7c15ull ^ seed;
+    generator.state += 0x9e3779b97f4a7c15ull ^ seed;
     next32();
 }
 
 std::uint8_t drawRandom() {
-    if (scripted) return scripted();
+    if (generator.scripted) return generator.scripted();
     // 255 * 16843009 = 2^32 - 1: reject the one value that would bias the draw.
     for (;;) {
         const std::uint32_t v = next32();
@@ -33,6 +40,6 @@ std::uint8_t drawRandom() {
     }
 }
 
-void setRandomSource(RandomSource source) { scripted = source; }
+void setRandomSource(RandomSource source) { generator.scripted = source; }
 
 } // namespace gfx

@@ -1,13 +1,18 @@
 // The sound setup dialog's questions, walked in the order of the device's questionMask bits, and
-// the start-up check around it. Every answer goes straight into SoundConfig.
+// the start-up check around it. Every answer goes straight into the settings the dialog was
+// handed; the save writes them as they came out.
 #include "setup/setup.h"
+
+#include "setup/setup_testing.h"
 
 #include "platform/console.h"
 #include "platform/textscreen.h"
 #include "sound/config.h"
-#include "sound/devices.h"
 #include "setup/dialog.h"
+#include "sound/devices.h"
 #include "sound/errors.h"
+#include "sound/files.h"
+#include "sound/kit.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,15 +26,13 @@ using sound::AskMixingRate;
 using sound::AskOutputMode;
 using sound::AskPort;
 using sound::ModeMono;
-using sound::SoundConfig;
 using sound::SoundDevice;
 using sound::SoundDeviceCount;
 using sound::SoundDeviceTable;
+using sound::SoundSettings;
 using sound::soundErrorExit;
 
 namespace {
-
-constexpr const char* ConfigFileName = "MIDAS.CFG";
 
 // A list entry shown by its text and stored by its value.
 struct Choice {
@@ -54,15 +57,6 @@ constexpr const char* RatePrompt = "Enter Mixing Rate (in DECIMAL)";
 constexpr int RateDigits = 5;
 constexpr std::int32_t HighestTypedRate = 65535;
 
-// The questions after the card, in the order they are asked, with their questionMask bits.
-struct Question {
-    std::uint16_t bit;
-    int (*ask)();
-};
-constexpr Question Questions[] = {
-    {AskPort, askPort}, {AskIrq, askIrq}, {AskDma, askDma}, {AskMixingRate, askMixingRate}, {AskOutputMode, askOutputMode},
-};
-
 // One entry of the card list: a card type of a device.
 struct CardEntry {
     const char* name;
@@ -70,9 +64,14 @@ struct CardEntry {
     std::int16_t cardType;
 };
 
-// The device that sound::detectSoundDevice found when the card list opened.
-int detectedDevice = -1;
-// Where the dialog's lists take their memory.
+// One run of the dialog: the settings it fills, and the device detection found when the card
+// list opened.
+struct Dialog {
+    SoundSettings& settings;
+    std::int16_t detectedDevice = -1;
+};
+
+// Where the dialog's lists take their memory (a test's heap, or malloc).
 DialogAllocator allocate = std::malloc;
 
 void* allocateOrExit(std::size_t bytes) {
@@ -81,7 +80,7 @@ void* allocateOrExit(std::size_t bytes) {
     return memory;
 }
 
-SoundDevice& chosenDevice() { return SoundDeviceTable[SoundConfig.deviceNumber]; }
+SoundDevice& chosenDevice(const Dialog& dialog) { return SoundDeviceTable[dialog.settings.deviceNumber]; }
 
 // A list of fixed choices: highlight on the last entry whose value is `current`, else the first.
 constexpr int MostChoices = 10;
@@ -115,11 +114,7 @@ int askTyped(const char* prompt, int digits, std::int32_t (*parse)(const char*),
     }
 }
 
-} // namespace
-
-void setDialogAllocator(DialogAllocator allocator) { allocate = allocator ? allocator : std::malloc; }
-
-int askSoundCard() {
+int askSoundCard(Dialog& dialog) {
     int count = 0;
     for (const SoundDevice& device : SoundDeviceTable) count += device.cardTypeCount;
     auto* entries = static_cast<CardEntry*>(allocateOrExit(sizeof(CardEntry) * std::size_t(count)));
@@ -132,8 +127,9 @@ int askSoundCard() {
         }
     }
 
-    if (const std::uint16_t code = sound::detectSoundDevice()) soundErrorExit(code);
-    detectedDevice = SoundConfig.deviceNumber;
+    if (const std::uint16_t code = sound::detectSoundDevice(dialog.detectedDevice)) soundErrorExit(code);
+    dialog.settings.deviceNumber = dialog.detectedDevice;
+    const std::int16_t detectedDevice = dialog.detectedDevice;
     int initial = 0;
     for (int i = 0; i < count; ++i) {
         if (entries[i].deviceNumber == detectedDevice &&
@@ -147,15 +143,14 @@ int askSoundCard() {
     std::free(names);
     std::free(entries);
     if (sel < 0) return 0;
-    SoundConfig.deviceNumber = chosen.deviceNumber;
-    SoundConfig.cardType = chosen.cardType;
-    sound::setCurrentSoundDevice(chosen.deviceNumber);
+    dialog.settings.deviceNumber = chosen.deviceNumber;
+    dialog.settings.cardType = chosen.cardType;
     return 1;
 }
 
-int askPort() {
-    SoundDevice& device = chosenDevice();
-    if (SoundConfig.deviceNumber != detectedDevice) {
+int askPort(Dialog& dialog) {
+    SoundDevice& device = chosenDevice(dialog);
+    if (dialog.settings.deviceNumber != dialog.detectedDevice) {
         std::uint16_t found = 0;
         if (const std::uint16_t code = device.detect(found)) soundErrorExit(code);
     }
@@ -176,37 +171,37 @@ int askPort() {
     std::free(names);
     if (sel < 0) return 0;
     if (sel < device.portCount) {
-        SoundConfig.port = device.ports[sel];
+        dialog.settings.port = device.ports[sel];
         return 1;
     }
-    return askTyped(PortPrompt, PortDigits, parseHex, 0, 0xFFF, SoundConfig.port);
+    return askTyped(PortPrompt, PortDigits, parseHex, 0, 0xFFF, dialog.settings.port);
 }
 
-int askIrq() {
-    return askChoice("Select Sound Card IRQ Number", IrqChoices, int(std::size(IrqChoices)), chosenDevice().irq,
-                     SoundConfig.irq);
+int askIrq(Dialog& dialog) {
+    return askChoice("Select Sound Card IRQ Number", IrqChoices, int(std::size(IrqChoices)), chosenDevice(dialog).irq,
+                     dialog.settings.irq);
 }
 
-int askDma() {
+int askDma(Dialog& dialog) {
     return askChoice("Select Sound Card DMA Channel Number", DmaChoices, int(std::size(DmaChoices)),
-                     chosenDevice().dma, SoundConfig.dma);
+                     chosenDevice(dialog).dma, dialog.settings.dma);
 }
 
-int askMixingRate() {
+int askMixingRate(Dialog& dialog) {
     const char* texts[std::size(RateChoices)];
     for (std::size_t i = 0; i < std::size(RateChoices); ++i) texts[i] = RateChoices[i].text;
     const int other = int(std::size(RateChoices)) - 1;
     const int sel = listMenu("Select mixing rate", texts, other + 1, RateInitial);
     if (sel < 0) return 0;
     if (sel < other) {
-        SoundConfig.mixingRate = RateChoices[sel].value;
+        dialog.settings.mixingRate = RateChoices[sel].value;
         return 1;
     }
-    return askTyped(RatePrompt, RateDigits, parseDecimal, 1, HighestTypedRate, SoundConfig.mixingRate);
+    return askTyped(RatePrompt, RateDigits, parseDecimal, 1, HighestTypedRate, dialog.settings.mixingRate);
 }
 
-int askOutputMode() {
-    const std::uint16_t modeMask = chosenDevice().modeMask;
+int askOutputMode(Dialog& dialog) {
+    const std::uint16_t modeMask = chosenDevice(dialog).modeMask;
     const char* texts[std::size(ModeChoices)];
     std::uint16_t values[std::size(ModeChoices)];
     int count = 0;
@@ -221,26 +216,43 @@ int askOutputMode() {
     if (count == 0) return 1; // nothing to choose from: the device picks its own mode
     const int sel = listMenu("Select output mode", texts, count, initial);
     if (sel < 0) return 0;
-    SoundConfig.outputMode = values[sel];
+    dialog.settings.outputMode = values[sel];
     return 1;
 }
 
-int soundSetupDialog() {
+// The questions after the card, in the order they are asked, with their questionMask bits.
+struct Question {
+    std::uint16_t bit;
+    int (*ask)(Dialog& dialog);
+};
+constexpr Question Questions[] = {
+    {AskPort, askPort}, {AskIrq, askIrq}, {AskDma, askDma}, {AskMixingRate, askMixingRate}, {AskOutputMode, askOutputMode},
+};
+
+} // namespace
+
+void setDialogAllocator(DialogAllocator allocator) { allocate = allocator ? allocator : std::malloc; }
+
+int soundSetupDialog(SoundSettings& settings) {
+    Dialog dialog{settings};
     drawSetupScreen();
-    int ok = askSoundCard();
+    int ok = askSoundCard(dialog);
     for (const Question& question : Questions) {
         if (ok != 1) break;
-        if (chosenDevice().questionMask & question.bit) ok = question.ask();
+        if (chosenDevice(dialog).questionMask & question.bit) ok = question.ask(dialog);
     }
     return ok;
 }
 
 void runSoundSetup() {
-    const int ok = soundSetupDialog();
+    // A first run's settings start from zero: a setting the dialog does not ask for the chosen
+    // device is saved as 0.
+    SoundSettings answers{};
+    const int ok = soundSetupDialog(answers);
     // The line goes to the terminal's own screen, where it stays after the program has ended.
     platform::closeTextScreen();
     if (ok == 1) {
-        sound::saveSoundConfig(ConfigFileName);
+        sound::saveSoundConfig(sound::ConfigFileName, answers);
         platform::writeConsoleLine("Configuration written to MIDAS.CFG");
     } else {
         platform::writeConsoleLine("Configuration NOT saved");
@@ -249,8 +261,13 @@ void runSoundSetup() {
 
 void ensureSoundConfig() {
     std::uint16_t exists = 0;
-    if (const std::uint16_t code = sound::fileExists(ConfigFileName, exists)) soundErrorExit(code);
-    if (exists != 1) runSoundSetup();
+    if (const std::uint16_t code = sound::fileExists(sound::ConfigFileName, exists)) soundErrorExit(code);
+    if (exists == 1) return;
+    // What no save could replace (a folder, a FIFO or a device in the file's place, a file that
+    // may not be written, the current folder removed) is said now, before the user answers every
+    // question for nothing.
+    if (const std::uint16_t code = sound::checkPlaceForWriting(sound::ConfigFileName)) soundErrorExit(code);
+    runSoundSetup();
 }
 
 } // namespace setup

@@ -1,4 +1,5 @@
-// Start-up and shutdown around the timeline, and the end of each frame with its Esc test.
+// Start-up and shutdown around the timeline, the end of each frame with its Esc test, and the
+// main sequence that maps how the show ended to the program's exit code.
 #include "show/show.h"
 
 #include "gfx/frame.h"
@@ -12,53 +13,47 @@
 #include "sound/kit.h"
 #include "sound/music.h"
 
-#include <cstdlib>
-
 namespace show {
 
-bool startUp(const StartOptions& options) {
+StartOutcome startUp(const StartOptions& options) {
     if (!options.settings) setup::ensureSoundConfig();
     gfx::seedRandom(platform::timeOfDaySeed());
-    if (!gfx::setGraphicsMode()) return false;
+    if (!gfx::setGraphicsMode()) return {false};
     // The 203 exit of a failed BackBuffer allocation closes the kit first.
     gfx::setHeapOverflowCleanup(sound::closeSoundKit);
-    sound::startMusic({options.moduleName, options.settings, gfx::allocBackBuffer});
+    if (const std::uint16_t code = sound::openMusic({options.moduleName, options.settings, gfx::allocBackBuffer}))
+        return {true, code};
     if (options.observer) setFrameObserver(options.observer, options.observerUser);
-    return true;
+    return {};
 }
 
-void shutDown() {
-    sound::stopMusic();
+std::uint16_t shutDown() {
+    const std::uint16_t code = sound::closeMusic();
     gfx::freeBackBuffer();
     gfx::setTextMode();
+    return code;
 }
 
-bool escPressed() { return platform::escDown(); }
-
-void endFrame() {
+ShowEnding endFrame() {
     gfx::presentFrame();
-    if (escPressed()) {
-        shutDown();
-        std::exit(platform::ExitShowEnded);
-    }
-    if (const int signal = platform::pendingSignal()) {
-        shutDown();
-        std::exit(platform::exitCodeForSignal(signal));
-    }
+    if (platform::escDown()) return {ShowEnd::Esc};
+    if (const int signal = platform::pendingSignal()) return {ShowEnd::Signal, signal};
+    return {ShowEnd::Playing};
 }
 
-void mainSequence() {
+int mainSequence() {
     platform::installSignalHandlers();
-    if (!startUp()) std::exit(platform::ExitNoScreen);
-    runTimeline();
-    shutDown();
-    std::exit(platform::ExitShowEnded);
+    const StartOutcome started = startUp();
+    if (!started.screen) return platform::ExitNoScreen;
+    if (started.soundCode) sound::soundErrorExit(started.soundCode);
+    const ShowEnding ending = runTimeline();
+    if (const std::uint16_t code = shutDown()) sound::soundErrorExit(code);
+    return ending.how == ShowEnd::Signal ? platform::exitCodeForSignal(ending.signal) : platform::ExitShowEnded;
 }
 
 void resetShow() {
     resetTimeline();
     gfx::resetPalette();
-    sound::resetMusic();
 }
 
 } // namespace show

@@ -1,7 +1,10 @@
-// The program's main sequence: start-up, the scene timeline in the frame loop, shutdown.
+// The program's main sequence: start-up, the scene timeline in the frame loop, shutdown. The
+// show's procedures answer how they ended; mainSequence makes the exit code of it.
 #pragma once
 
 #include "show/timeline.h"
+
+#include <cstdint>
 
 namespace sound {
 struct SoundSettings;
@@ -20,23 +23,29 @@ struct StartOptions {
 };
 
 // The configuration check (and on a first run the setup dialog), the random seed, mode 13h, the
-// music with BackBuffer taken between the kit's start and the module's load. False, with nothing
-// started, when mode 13h has no screen to show it on.
-bool startUp(const StartOptions& options = {});
-void shutDown();
-
-// Is Esc down at this moment? Asked once per frame, after the present.
-bool escPressed();
+// music with BackBuffer taken between the kit's start and the module's load.
+struct StartOutcome {
+    bool screen = true;          // false, with nothing started, when mode 13h has no screen to show it on
+    std::uint16_t soundCode = 0; // the sound kit's code when the music could not be started, the
+                                 // kit's started stages left for the close of the sound error exit
+    constexpr bool started() const { return screen && soundCode == 0; }
+};
+StartOutcome startUp(const StartOptions& options = {});
+// The music stopped, BackBuffer given back, text mode. Answers the sound kit's code when the
+// module could not be stopped or freed; 0 when all went.
+std::uint16_t shutDown();
 
 // The last two steps of every frame: the present, then Esc (or SIGINT/SIGTERM), which ends the
-// program at once through shutDown.
-void endFrame();
+// show at once.
+ShowEnding endFrame();
 
-// Module set-up, startUp, runTimeline, shutDown, exit code 0.
-[[noreturn]] void mainSequence();
+// The signal handlers, startUp, runTimeline, shutDown; answers the exit code: 0 at the show's
+// end and on Esc, 128 + the signal on SIGINT or SIGTERM, 1 when there is no screen. A sound
+// error ends the program through the sound error exit.
+int mainSequence();
 
-// Every module-level state of the show, its graphics and its music back to its start (tests and
-// tools that run the show more than once in one process).
+// Every module-level state of the show and its graphics back to its start (tests and tools that
+// run the show more than once in one process).
 void resetShow();
 
 } // namespace show

@@ -11,15 +11,11 @@
 #include "sound/music.h"
 #include "sound/song_clock.h"
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <span>
 
 namespace show {
-
-std::uint8_t FrameCounter = 0;
-
 namespace {
 
 using enum gfx::ImageId;
@@ -167,17 +163,22 @@ static_assert([] {
     return true;
 }());
 
-// The scene being run, 0 before the first.
-int scene = 0;
-// Rows heard after the row that ended the scene before, in the same poll: the next scene's end
-// test sees them too.
-std::array<sound::SongTime, 256> carried{};
-std::size_t carriedCount = 0;
-// Who is told about each frame after its poll.
-FrameObserver frameObserver = nullptr;
-void* frameObserverUser = nullptr;
-// The frame loop returns after the frame in progress.
-bool stopAsked = false;
+// The timeline's state; the main loop's only.
+struct Timeline {
+    // Frames since the last fade step of the current scene's fade cadence.
+    std::uint8_t FrameCounter = 0;
+    // The scene being run, 0 before the first.
+    int scene = 0;
+    // Rows heard that no end test has looked at yet: those after the row that ended the scene
+    // before, when one poll heard both.
+    sound::HeardRows unread{};
+    // Who is told about each frame after its poll.
+    FrameObserver frameObserver = nullptr;
+    void* frameObserverUser = nullptr;
+    // The frame loop returns after the frame in progress.
+    bool stopAsked = false;
+};
+Timeline timeline;
 
 void runStep(const Step& step, sound::SongTime now) {
     switch (step.op) {
@@ -191,7 +192,7 @@ void runStep(const Step& step, sound::SongTime now) {
     case Op::BlackOut: gfx::blackOut(); break;
     case Op::White32: gfx::writeDacEntry(32, 63, 63, 63); break;
     case Op::CaptureTarget: gfx::captureTargetPalette(); break;
-    case Op::ResetFrameCounter: FrameCounter = 0; break;
+    case Op::ResetFrameCounter: timeline.FrameCounter = 0; break;
     }
 }
 
@@ -202,55 +203,46 @@ void runSteps(const Steps& steps, sound::SongTime now) {
 
 void cadenceStep(const Cadence& cadence) {
     if (cadence.direction == Fade::None) return;
-    if (FrameCounter == cadence.period) {
+    if (timeline.FrameCounter == cadence.period) {
         if (cadence.direction == Fade::In)
             gfx::fadeInStep();
         else
             gfx::fadeOutStep();
-        FrameCounter = 0;
+        timeline.FrameCounter = 0;
     }
-    ++FrameCounter;
+    ++timeline.FrameCounter;
 }
 
 // Whether the scene's end was heard in this frame: the frame's own song time meets it, or one of
 // the rows heard since the scene before ended does. A program held up for longer than a row (a
 // stalled display, a stopped process) polls past rows; an end value among them still ends its
-// scene instead of holding it until the song comes round again. The rows heard after the one that
-// ended it are carried over to the next scene. At the show's own pace a poll hears one row at most,
-// and that row is the frame's song time.
-bool endHeard(const EndsAt& end, sound::SongTime now) {
-    const std::span<const sound::SongTime> polled = sound::rowsHeardSincePoll();
-    for (const sound::SongTime row : polled) {
-        if (carriedCount == carried.size()) {
-            std::copy(carried.begin() + 1, carried.end(), carried.begin());
-            --carriedCount;
-        }
-        carried[carriedCount++] = row;
-    }
-    for (std::size_t i = 0; i < carriedCount; ++i) {
-        if (!clockMeets(end.position, end.row, carried[i])) continue;
-        std::copy(carried.begin() + std::ptrdiff_t(i) + 1, carried.begin() + std::ptrdiff_t(carriedCount), carried.begin());
-        carriedCount -= i + 1;
-        return true;
-    }
-    carriedCount = 0;
-    return clockMeets(end.position, end.row, now);
+// scene instead of holding it until the song comes round again, and the rows heard after it are
+// left for the next scene's end test. At the show's own pace a poll hears one row at most, and
+// that row is the frame's song time.
+bool endHeard(const EndsAt& end, const sound::SongPoll& poll) {
+    timeline.unread = sound::joinHeardRows(timeline.unread, poll.heard);
+    sound::SongTime row{};
+    while (sound::takeHeardRow(timeline.unread, row))
+        if (clockMeets(end.position, end.row, row)) return true;
+    return clockMeets(end.position, end.row, poll.now);
 }
 
-void runScene(const Scene& current) {
-    scene = current.number;
+// Runs the scene to the frame that ends it (Playing: the show goes on), or that ends the show.
+ShowEnding runScene(const Scene& current) {
+    timeline.scene = current.number;
     // Entry steps have no conditions; they see the song time of the frame before.
     runSteps(current.entry, sound::MusicClock);
     for (;;) {
         if (!current.cadence.afterPoll) cadenceStep(current.cadence);
-        sound::pollMusicClock();
-        const sound::SongTime now = sound::MusicClock;
+        const sound::SongPoll poll = sound::pollMusicClock();
+        const sound::SongTime now = poll.now;
         if (current.cadence.afterPoll) cadenceStep(current.cadence);
-        if (frameObserver) frameObserver(frameObserverUser, scene, FramePhase::Polled, now);
+        if (timeline.frameObserver) timeline.frameObserver(timeline.frameObserverUser, timeline.scene, FramePhase::Polled, now);
         runSteps(current.body, now);
-        endFrame();
-        if (frameObserver) frameObserver(frameObserverUser, scene, FramePhase::Presented, now);
-        if (stopAsked || endHeard(current.end, now)) return;
+        if (const ShowEnding ending = endFrame(); ending.how != ShowEnd::Playing) return ending;
+        if (timeline.frameObserver) timeline.frameObserver(timeline.frameObserverUser, timeline.scene, FramePhase::Presented, now);
+        if (timeline.stopAsked) return {ShowEnd::Stopped};
+        if (endHeard(current.end, poll)) return {ShowEnd::Playing};
     }
 }
 
@@ -277,29 +269,24 @@ void runSceneBody(int number, sound::SongTime now) {
     if (number >= 1 && number <= SceneCount) runSteps(Scenes[number - 1].body, now);
 }
 
-void runTimeline() {
+ShowEnding runTimeline() {
+    timeline.unread = {};
     for (const Scene& each : Scenes) {
-        if (stopAsked) return;
-        runScene(each);
+        if (timeline.stopAsked) return {ShowEnd::Stopped};
+        if (const ShowEnding ending = runScene(each); ending.how != ShowEnd::Playing) return ending;
     }
+    return {ShowEnd::LastScene};
 }
 
-void stopTimeline() { stopAsked = true; }
+void stopTimeline() { timeline.stopAsked = true; }
 
-int currentScene() { return scene; }
+int currentScene() { return timeline.scene; }
 
 void setFrameObserver(FrameObserver observer, void* user) {
-    frameObserver = observer;
-    frameObserverUser = user;
+    timeline.frameObserver = observer;
+    timeline.frameObserverUser = user;
 }
 
-void resetTimeline() {
-    FrameCounter = 0;
-    scene = 0;
-    carriedCount = 0;
-    frameObserver = nullptr;
-    frameObserverUser = nullptr;
-    stopAsked = false;
-}
+void resetTimeline() { timeline = {}; }
 
 } // namespace show

@@ -9,14 +9,25 @@
 
 namespace show {
 
-// Frames since the last fade step of the current scene's fade cadence.
-extern std::uint8_t FrameCounter;
-
 inline constexpr int SceneCount = 18;
 
-// Runs scenes 1 to 18; returns after the frame that meets scene 18's end condition, or after the
-// frame in which stopTimeline was asked for. Esc ends the program from inside the frame loop.
-void runTimeline();
+// How the frame loop ended; with a signal, which.
+enum class ShowEnd : std::uint8_t {
+    Playing,   // not yet: the frame loop goes on
+    LastScene, // the frame that meets scene 18's end condition
+    Esc,       // the frame whose Esc test found it down
+    Signal,    // the frame after which SIGINT or SIGTERM was pending
+    Stopped,   // the frame in which stopTimeline was asked for
+};
+struct ShowEnding {
+    ShowEnd how = ShowEnd::Playing;
+    int signal = 0;
+};
+
+// Runs scenes 1 to 18; returns after the frame that meets scene 18's end condition, after the
+// frame whose Esc test (or signal test) ends the show, or after the frame in which stopTimeline
+// was asked for.
+ShowEnding runTimeline();
 
 // Asks the frame loop to return after the frame in progress, whichever scene it is in: for a
 // recording that ends at a bound of its own. The show itself never asks.

@@ -1,11 +1,9 @@
-// SoundConfig and MIDAS.CFG: seven 2-byte reads or writes in field order, each failure ending
-// the program with its code. The words are little-endian whatever the host's byte order.
+// MIDAS.CFG read and written: seven 2-byte reads or writes in field order, each answering the
+// failing step's code. The words are little-endian whatever the host's byte order.
 #include "sound/config.h"
 
-#include "sound/devices.h"
 #include "sound/errors.h"
 #include "sound/files.h"
-#include "sound/kit.h"
 
 #include <array>
 
@@ -16,18 +14,14 @@ SoundSettings SoundConfig = {};
 namespace {
 
 // The fields in file order, as raw 16-bit words.
-std::array<std::uint16_t*, 7> fieldsInFileOrder() {
-    return {reinterpret_cast<std::uint16_t*>(&SoundConfig.deviceNumber),
-            reinterpret_cast<std::uint16_t*>(&SoundConfig.cardType),
-            &SoundConfig.port,
-            &SoundConfig.irq,
-            &SoundConfig.dma,
-            &SoundConfig.mixingRate,
-            &SoundConfig.outputMode};
-}
-
-void exitOnFailure(std::uint16_t code) {
-    if (code) soundErrorExit(code);
+std::array<std::uint16_t*, 7> fieldsInFileOrder(SoundSettings& settings) {
+    return {reinterpret_cast<std::uint16_t*>(&settings.deviceNumber),
+            reinterpret_cast<std::uint16_t*>(&settings.cardType),
+            &settings.port,
+            &settings.irq,
+            &settings.dma,
+            &settings.mixingRate,
+            &settings.outputMode};
 }
 
 } // namespace
@@ -42,35 +36,32 @@ std::uint16_t fileExists(const char* name, std::uint16_t& exists) {
     return ErrorNone;
 }
 
-void setSoundDefaults() {
-    SoundConfig = SoundDefaults;
-    resetKitSettings();
-}
-
-void loadSoundConfig(const char* name) {
+std::uint16_t readSoundSettings(const char* name, SoundSettings& settings) {
     SoundFile* file = nullptr;
-    exitOnFailure(openFileForReading(name, file));
-    for (std::uint16_t* field : fieldsInFileOrder()) {
+    if (const std::uint16_t code = openFileForReading(name, file)) return code;
+    for (std::uint16_t* field : fieldsInFileOrder(settings)) {
         std::uint8_t bytes[2];
-        exitOnFailure(readFile(file, bytes, 2));
+        if (const std::uint16_t code = readFile(file, bytes, 2)) {
+            closeFile(file);
+            return code;
+        }
         *field = std::uint16_t(bytes[0] | bytes[1] << 8);
     }
-    exitOnFailure(closeFile(file));
+    return closeFile(file);
 }
 
-void saveSoundConfig(const char* name) {
+std::uint16_t writeSoundSettings(const char* name, const SoundSettings& settings) {
     SoundFile* file = nullptr;
-    exitOnFailure(openFileForWriting(name, file));
-    for (const std::uint16_t* field : fieldsInFileOrder()) {
+    if (const std::uint16_t code = openFileForWriting(name, file)) return code;
+    SoundSettings words = settings;
+    for (const std::uint16_t* field : fieldsInFileOrder(words)) {
         const std::uint8_t bytes[2] = {std::uint8_t(*field & 0xFF), std::uint8_t(*field >> 8)};
         if (const std::uint16_t code = writeFile(file, bytes, 2)) {
             discardFile(file); // a save that fails leaves no file it made
-            soundErrorExit(code);
+            return code;
         }
     }
-    exitOnFailure(closeFile(file));
+    return closeFile(file);
 }
-
-void resetSoundConfig() { SoundConfig = {}; }
 
 } // namespace sound

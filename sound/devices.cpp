@@ -5,10 +5,7 @@
 #include "sound/devices.h"
 
 #include "platform/audio.h"
-#include "sound/config.h"
 #include "sound/errors.h"
-#include "sound/kit.h"
-#include "sound/timer.h"
 
 #include <array>
 #include <iterator>
@@ -49,9 +46,6 @@ constexpr std::uint8_t FoundIrq = 5;
 constexpr std::uint8_t FoundDma = 1;
 constexpr std::uint16_t FoundCardType = 5;
 
-// The device driven now, -1 for none.
-int current = -1;
-
 template <int N> std::uint16_t detect(std::uint16_t& found) {
     SoundDevice& device = SoundDeviceTable[N];
     if (N == NoSound) {
@@ -82,7 +76,7 @@ std::uint16_t resolveMode(std::uint16_t requested, std::uint16_t modeMask) {
     return mode;
 }
 
-template <int N> std::uint16_t init(std::uint16_t mixingRate, std::uint16_t outputMode) {
+template <int N> std::uint16_t init(Timer& timer, std::uint16_t mixingRate, std::uint16_t outputMode) {
     SoundDevice& device = SoundDeviceTable[N];
     std::uint16_t rate = Behaviours[N].ownRate ? Behaviours[N].ownRate : mixingRate;
     if (rate < LowestMixingRate) rate = LowestMixingRate;
@@ -94,10 +88,10 @@ template <int N> std::uint16_t init(std::uint16_t mixingRate, std::uint16_t outp
     wanted.channels = (mode & ModeStereo) ? 2 : 1;
     wanted.bits = (mode & Mode16Bit) ? 16 : 8;
     platform::AudioFormat obtained{};
-    if (!platform::openAudio(Behaviours[N].sink, wanted, serviceDevice, nullptr, obtained)) return ErrorHardwareFailure;
+    if (!platform::openAudio(Behaviours[N].sink, wanted, serviceDevice, &timer, obtained)) return ErrorHardwareFailure;
     device.mixingRate = rate;
     device.outputMode = mode;
-    startDeviceOutput(obtained);
+    startDeviceOutput(timer, obtained);
     return ErrorNone;
 }
 
@@ -168,28 +162,20 @@ static_assert(AskEverything == 0x3F && EveryMode == 0x0F && GravisModes == 0x0B)
 SoundDevice SoundDeviceTable[SoundDeviceCount] = {BuiltInDevices[0], BuiltInDevices[1], BuiltInDevices[2],
                                                   BuiltInDevices[3], BuiltInDevices[4]};
 
-std::uint16_t detectSoundDevice() {
+std::uint16_t detectSoundDevice(std::int16_t& found) {
     for (int i = 0; i < SoundDeviceCount; ++i) {
-        std::uint16_t found = 0;
-        if (const std::uint16_t code = SoundDeviceTable[i].detect(found)) return code;
-        if (found == 1) {
-            SoundConfig.deviceNumber = std::int16_t(i);
-            current = i;
+        std::uint16_t present = 0;
+        if (const std::uint16_t code = SoundDeviceTable[i].detect(present)) return code;
+        if (present == 1) {
+            found = std::int16_t(i);
             return ErrorNone;
         }
     }
     return ErrorHardwareFailure;
 }
 
-void setCurrentSoundDevice(int index) { current = index >= 0 && index < SoundDeviceCount ? index : -1; }
-
-int currentSoundDeviceIndex() { return current; }
-
-SoundDevice* currentSoundDevice() { return current >= 0 ? &SoundDeviceTable[current] : nullptr; }
-
 void resetSoundDevices() {
     for (int i = 0; i < SoundDeviceCount; ++i) SoundDeviceTable[i] = BuiltInDevices[std::size_t(i)];
-    current = -1;
 }
 
 } // namespace sound

@@ -2,6 +2,8 @@
 // SoundDeviceTable. Here every device but No Sound plays through the host's sound output.
 #pragma once
 
+#include "sound/timer.h"
+
 #include <cstdint>
 
 namespace sound {
@@ -34,9 +36,9 @@ struct SoundDevice {
 
     // Looks for the hardware: `found` 1 when present; may update port, irq, dma and cardType.
     std::uint16_t (*detect)(std::uint16_t& found);
-    // Starts the device at the rate and mode (as far as it can do them), paused. 21 when the
-    // output does not open.
-    std::uint16_t (*init)(std::uint16_t mixingRate, std::uint16_t outputMode);
+    // Starts the device at the rate and mode (as far as it can do them), paused, its pulls taken
+    // by the timer. 21 when the output does not open.
+    std::uint16_t (*init)(Timer& timer, std::uint16_t mixingRate, std::uint16_t outputMode);
     // Stops and releases the device.
     std::uint16_t (*close)();
     // The timer starts or stops driving the device: its output runs.
@@ -60,17 +62,9 @@ inline constexpr int NoSound = 4;
 
 extern SoundDevice SoundDeviceTable[SoundDeviceCount];
 
-// Asks each device's detect in table order; the first present one becomes the current device
-// and SoundConfig.deviceNumber. 21 when none is; a detect's error code is answered as it is.
-std::uint16_t detectSoundDevice();
-
-// The current device: an index into SoundDeviceTable, or -1 for none.
-void setCurrentSoundDevice(int index);
-int currentSoundDeviceIndex();
-SoundDevice* currentSoundDevice();
-
-// The table back to its built-in records, no current device (tests, and the kit's defaults).
-void resetSoundDevices();
+// Asks each device's detect in table order and answers the first present one's index in
+// `found`. 21 when none is; a detect's error code is answered as it is.
+std::uint16_t detectSoundDevice(std::int16_t& found);
 
 // The rate the host output can play: a device's rate is kept within this range.
 inline constexpr std::uint16_t LowestMixingRate = 4000;

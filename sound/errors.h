@@ -1,5 +1,5 @@
-// The sound kit's error codes and the fatal exits that every failing kit or file operation takes:
-// close what the kit started, back to the text screen, one line, exit code 0.
+// The sound kit's error codes and their messages, and the text-mode exit that every fatal sound
+// exit ends in: back to the text screen, one line, exit code 0.
 #pragma once
 
 #include <array>
@@ -28,6 +28,9 @@ inline constexpr std::uint16_t ErrorEndOfFile = 29;
 inline constexpr std::uint16_t ErrorInvalidPath = 30;
 inline constexpr std::uint16_t ErrorUnableToWrite = 31;
 inline constexpr std::uint16_t ErrorOutOfResources = 37;
+
+// The line a sound error ends the program on: this prefix and the code's message.
+inline constexpr std::string_view SoundErrorPrefix = "MIDAS Error: ";
 
 inline constexpr std::array<std::string_view, 38> SoundErrorMessages = {
     "OK",                                  //  0
@@ -69,14 +72,6 @@ inline constexpr std::array<std::string_view, 38> SoundErrorMessages = {
     "Invalid segment descriptor",          // 36
     "Out of system resources",             // 37
 };
-
-// Closes the kit's started stages, then ends on "MIDAS Error: " and the code's message.
-[[noreturn]] void soundErrorExit(std::uint16_t code);
-
-// For a failing step of the kit's close: releases what the close left behind (the audio device
-// and its thread) without starting the close again, then ends on
-// "FATAL MIDAS uninitialization failure: " and the message.
-[[noreturn]] void soundCloseFailureExit(std::uint16_t code);
 
 // Closes the window (text mode), clears the terminal when standard output is one, writes the
 // line and a line end, and exits with code 0.

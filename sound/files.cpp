@@ -1,18 +1,21 @@
 // The file layer over POSIX files. DOS names are not case-sensitive, so a name is looked up in
 // the current directory whatever its case. Only regular files open: a folder, a FIFO (which would
-// block the open for ever) or a device is refused. A new file is written under no name at all (or
-// a hidden one where the folder cannot hold a file without a name) and linked in under its own
-// name once it is complete, and what is written to any file is kept back until the close, when
-// room for it is made sure of before a byte is changed: a save that fails on a full disk or
-// under a file-size limit leaves no file it made and does not touch a file that was there.
+// block the open for ever) or a device is refused. A file is never written in place: what is
+// written goes into a new private file in the same folder (one with no name, where the file system
+// has them), kept back until the close, when room for it is made sure of, it is written and
+// flushed, and then renamed over the name. So the name ends up holding exactly the bytes written,
+// whole, whatever stood there (a longer file, a link to another file, a link to nothing), and a
+// save that fails, or loses a race, leaves what was there and no file of its own.
 #include "sound/files.h"
 
 #include "sound/errors.h"
+#include "sound/files_testing.h"
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,12 +37,10 @@ struct SoundFile {
     std::array<std::uint8_t, 512> pending;
     std::uint32_t pendingBytes;
     off_t writeAt;
-    // The length of an existing file when it was opened, to give back a length it outgrew.
-    off_t lengthBefore;
-    // A new file: the name it takes at the close, and the hidden name it has until then (empty
-    // for one with no name).
+    // A file being written: the name it takes over at the close, and the private name it has
+    // until then (empty while it has none).
     char publishAs[PATH_MAX];
-    char hiddenName[PATH_MAX];
+    char privateName[PATH_MAX];
 };
 
 namespace {
@@ -67,10 +68,11 @@ constexpr HostFailure WriteFailures[] = {
     {ENOSPC, ErrorDiskFull}, {EDQUOT, ErrorDiskFull}, {EFBIG, ErrorDiskFull},
 };
 
-// What linking a complete new file in under its name can meet.
+// What renaming a complete new file over its name can meet.
 constexpr HostFailure PublishFailures[] = {
-    {EEXIST, ErrorFileExists},  {ENOSPC, ErrorDiskFull}, {EDQUOT, ErrorDiskFull},
-    {EACCES, ErrorAccessDenied}, {EPERM, ErrorAccessDenied}, {EROFS, ErrorAccessDenied},
+    {EISDIR, ErrorUnableToWrite}, {ENOTEMPTY, ErrorUnableToWrite}, {EEXIST, ErrorUnableToWrite},
+    {ENOSPC, ErrorDiskFull},      {EDQUOT, ErrorDiskFull},         {EACCES, ErrorAccessDenied},
+    {EPERM, ErrorAccessDenied},   {EROFS, ErrorAccessDenied},      {EBUSY, ErrorAccessDenied},
 };
 
 std::uint16_t codeFor(int error, std::span<const HostFailure> table, std::uint16_t otherwise) {
@@ -94,55 +96,105 @@ SoundFile* newFileState(int descriptor, bool writing) {
     file->writing = writing;
     file->pendingBytes = 0;
     file->writeAt = 0;
-    file->lengthBefore = 0;
     file->publishAs[0] = '\0';
-    file->hiddenName[0] = '\0';
+    file->privateName[0] = '\0';
     return file;
 }
 
 // A regular file, from now on read and written blocking like any other (it was opened without
 // waiting, so that a FIFO could be refused instead of waited on).
-bool regularFile(int descriptor, off_t& length) {
+bool regularFile(int descriptor) {
     struct stat info {};
     if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) return false;
-    length = info.st_size;
     const int flags = fcntl(descriptor, F_GETFL);
     return flags >= 0 && fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0;
 }
 
-// The folder a new file of `name` goes into.
+// The folder a new file of `name` goes into, and the name within it.
 std::string folderOf(const std::string& name) {
     const std::size_t slash = name.rfind('/');
     if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : name.substr(0, slash);
 }
 
-// A new, empty file with no name in the folder of `name`, or where the folder's file system has
-// no such files, one under a hidden name beside it. Answers the descriptor, or -1 with errno.
-int newHiddenFile(const std::string& name, SoundFile& state) {
-    const std::string folder = folderOf(name);
-    const int unnamed = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
-    if (unnamed >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return unnamed;
+std::string baseOf(const std::string& name) {
     const std::size_t slash = name.rfind('/');
-    const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
-    std::string hidden = (folder == "." ? std::string() : folder + "/") + "." + base + "-XXXXXX";
-    if (hidden.size() >= sizeof state.hiddenName) {
-        errno = ENAMETOOLONG;
-        return -1;
-    }
-    const int named = mkostemp(hidden.data(), O_CLOEXEC);
-    if (named < 0) return -1;
+    return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+// The folder has been removed under the program (the current folder deleted from another
+// shell): it can hold no new file, which the host reports as a missing file or a refusal.
+bool folderGone(const std::string& folder) {
+    struct stat info {};
+    if (stat(folder.c_str(), &info) != 0) return errno == ENOENT || errno == ENOTDIR;
+    return S_ISDIR(info.st_mode) && info.st_nlink == 0;
+}
+
+mode_t newFileMode() {
     const mode_t mask = umask(0);
     umask(mask);
-    fchmod(named, 0644 & ~mask);
-    std::memcpy(state.hiddenName, hidden.c_str(), hidden.size() + 1);
-    return named;
+    return 0644 & ~mask;
+}
+
+// Whether a new file may take the place of what holds `name`, and the permissions it then gets.
+// Nothing there, or a link (a link is replaced, never followed for the write; one that leads to
+// a folder, a FIFO or a device is refused as that thing would be): a new file's permissions. A
+// regular file this user may write: its own permissions, and always read and write for its owner,
+// since an unreadable file is what brings the setup back. Anything else there is no file.
+std::uint16_t placeFor(const std::string& name, mode_t& mode) {
+    mode = newFileMode();
+    struct stat info {};
+    if (lstat(name.c_str(), &info) != 0) return errno == ENOENT ? ErrorNone : codeFor(errno, OpenFailures, ErrorUnableToWrite);
+    if (S_ISLNK(info.st_mode)) {
+        struct stat target {};
+        return stat(name.c_str(), &target) == 0 && !S_ISREG(target.st_mode) ? ErrorUnableToOpen : ErrorNone;
+    }
+    if (!S_ISREG(info.st_mode)) return ErrorUnableToOpen;
+    if (access(name.c_str(), W_OK) != 0) return codeFor(errno, OpenFailures, ErrorUnableToWrite);
+    mode = (info.st_mode & 0777) | S_IRUSR | S_IWUSR;
+    return ErrorNone;
+}
+
+// A name for a private file beside `name`: hidden, told apart by the process and the attempt.
+bool privateNameFor(const std::string& name, int attempt, char (&out)[PATH_MAX]) {
+    const std::string folder = folderOf(name);
+    const int n = std::snprintf(out, sizeof out, "%s%s.%s-%ld-%d", folder == "." ? "" : folder.c_str(),
+                                folder == "." || folder == "/" ? "" : "/", baseOf(name).c_str(), long(getpid()), attempt);
+    return n > 0 && std::size_t(n) < sizeof out;
+}
+
+// What may take the place of `name` (above), said for the start-up's check and the save alike.
+std::uint16_t checkPlace(const std::string& name, mode_t& mode) {
+    if (folderGone(folderOf(name))) return ErrorInvalidPath;
+    const std::uint16_t code = placeFor(name, mode);
+    return code == ErrorFileNotFound ? ErrorUnableToWrite : code;
+}
+
+// A new, empty file with no name in the folder of `name`, or where the folder's file system has
+// no such files, one under a private name beside it. Answers the descriptor, or -1 with errno.
+int newPrivateFile(const std::string& name, SoundFile& state) {
+    const std::string folder = folderOf(name);
+    const int unnamed = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (unnamed >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return unnamed;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (!privateNameFor(name, attempt, state.privateName)) {
+            errno = ENAMETOOLONG;
+            return -1;
+        }
+        const int named = open(state.privateName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (named >= 0 || errno != EEXIST) {
+            if (named < 0) state.privateName[0] = '\0';
+            return named;
+        }
+    }
+    state.privateName[0] = '\0';
+    errno = EEXIST;
+    return -1;
 }
 
 // A write of the file up to `end` cannot fail part-way for want of room: a file-size limit below
 // it, or a disk without the room, refuses it before anything is written.
 std::uint16_t makeRoom(const SoundFile& file, off_t end) {
-    if (end <= file.lengthBefore) return ErrorNone; // within the file: no new room needed
     rlimit limit{};
     if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && rlim_t(end) > limit.rlim_cur)
         return ErrorDiskFull;
@@ -175,25 +227,67 @@ std::uint16_t writePending(SoundFile* file) {
     return ErrorNone;
 }
 
-// A complete new file takes its name; the name is never taken from a file that has it.
-std::uint16_t publish(SoundFile* file) {
-    int linked = 0;
-    if (file->hiddenName[0]) {
-        linked = link(file->hiddenName, file->publishAs);
-    } else {
-        char self[64];
-        std::snprintf(self, sizeof self, "/proc/self/fd/%d", file->descriptor);
-        linked = linkat(AT_FDCWD, self, AT_FDCWD, file->publishAs, AT_SYMLINK_FOLLOW);
-        if (linked != 0 && errno == ENOENT) // no /proc
-            linked = linkat(file->descriptor, "", AT_FDCWD, file->publishAs, AT_EMPTY_PATH);
+// The file's bytes are on the disk before its name says it holds them.
+std::uint16_t flush(const SoundFile& file) {
+    while (fsync(file.descriptor) != 0) {
+        if (errno == EINTR) continue;
+        if (errno == EINVAL || errno == EROFS) return ErrorNone; // a file system that keeps nothing to flush
+        return codeFor(errno, WriteFailures, ErrorInvalidFileHandle);
     }
-    return linked == 0 ? ErrorNone : codeFor(errno, PublishFailures, ErrorUnableToWrite);
+    return ErrorNone;
 }
 
-// Closes the descriptor, gives back the hidden name and the state.
+// A file with no name gets a private one, which the rename then takes over to its real name.
+int namePrivately(SoundFile* file) {
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", file->descriptor);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (!privateNameFor(file->publishAs, attempt, file->privateName)) {
+            errno = ENAMETOOLONG;
+            break;
+        }
+        int linked = linkat(AT_FDCWD, self, AT_FDCWD, file->privateName, AT_SYMLINK_FOLLOW);
+        if (linked != 0 && errno == ENOENT && !folderGone(folderOf(file->publishAs))) // no /proc
+            linked = linkat(file->descriptor, "", AT_FDCWD, file->privateName, AT_EMPTY_PATH);
+        if (linked == 0) return 0;
+        if (errno != EEXIST) break;
+    }
+    file->privateName[0] = '\0';
+    return -1;
+}
+
+// The complete file is closed and takes its name, whatever holds it: the rename replaces it
+// whole, and of two saves that meet the one that came last stays. Signals wait meanwhile, so that
+// an interrupt between the naming and the rename cannot leave the private name behind.
+std::uint16_t publish(SoundFile* file) {
+    sigset_t all{}, before{};
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &before);
+    std::uint16_t code = ErrorNone;
+    if (!file->privateName[0] && namePrivately(file) != 0) {
+        code = codeFor(errno, PublishFailures, ErrorUnableToWrite);
+    } else {
+        const int closed = close(file->descriptor);
+        file->descriptor = -1;
+        if (closed != 0) code = ErrorInvalidFileHandle;
+        else if (rename(file->privateName, file->publishAs) == 0) file->privateName[0] = '\0'; // its own name now
+        else code = codeFor(errno, PublishFailures, ErrorUnableToWrite);
+    }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    if (code != ErrorNone) return folderGone(folderOf(file->publishAs)) ? ErrorInvalidPath : code;
+    // The rename itself reaches the disk with the folder, where the folder can be flushed.
+    const int folder = open(folderOf(file->publishAs).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        fsync(folder);
+        close(folder);
+    }
+    return ErrorNone;
+}
+
+// Closes the descriptor, gives back the private name and the state.
 std::uint16_t release(SoundFile* file) {
-    const int result = close(file->descriptor);
-    if (file->hiddenName[0]) unlink(file->hiddenName);
+    const int result = file->descriptor >= 0 ? close(file->descriptor) : 0;
+    if (file->privateName[0]) unlink(file->privateName);
     delete file;
     return result == 0 ? ErrorNone : ErrorInvalidFileHandle;
 }
@@ -218,8 +312,7 @@ std::string findFileName(const char* name) {
 std::uint16_t openFileForReading(const char* name, SoundFile*& file) {
     const int descriptor = open(findFileName(name).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0) return codeFor(errno, OpenFailures, ErrorUnableToOpen);
-    off_t length = 0;
-    if (!regularFile(descriptor, length)) {
+    if (!regularFile(descriptor)) {
         close(descriptor);
         return ErrorUnableToOpen;
     }
@@ -231,40 +324,30 @@ std::uint16_t openFileForReading(const char* name, SoundFile*& file) {
     return ErrorNone;
 }
 
+std::uint16_t checkPlaceForWriting(const char* name) {
+    mode_t mode = 0;
+    return checkPlace(findFileName(name), mode);
+}
+
 std::uint16_t openFileForWriting(const char* name, SoundFile*& file) {
     const std::string found = findFileName(name);
-    int descriptor = open(found.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (descriptor >= 0) {
-        off_t length = 0;
-        if (!regularFile(descriptor, length)) {
-            close(descriptor);
-            return ErrorUnableToWrite;
-        }
-        file = newFileState(descriptor, true);
-        if (!file) {
-            close(descriptor);
-            return ErrorOutOfMemory;
-        }
-        file->lengthBefore = length;
-        return ErrorNone;
-    }
-    if (errno != ENOENT) {
-        const std::uint16_t code = codeFor(errno, OpenFailures, ErrorUnableToWrite);
-        return code == ErrorFileNotFound ? ErrorUnableToWrite : code;
-    }
-    // None there (or a link to nothing): a new file, to be given the name asked for.
-    if (std::strlen(name) >= sizeof SoundFile::publishAs) return ErrorInvalidPath;
+    if (found.size() >= sizeof SoundFile::publishAs) return ErrorInvalidPath;
+    mode_t mode = 0;
+    if (const std::uint16_t code = checkPlace(found, mode)) return code == ErrorUnableToOpen ? ErrorUnableToWrite : code;
     file = newFileState(-1, true);
     if (!file) return ErrorOutOfMemory;
-    descriptor = newHiddenFile(name, *file);
+    const int descriptor = newPrivateFile(found, *file);
     if (descriptor < 0) {
-        const std::uint16_t code = codeFor(errno, OpenFailures, ErrorUnableToWrite);
+        const int error = errno;
         delete file;
         file = nullptr;
+        if (folderGone(folderOf(found))) return ErrorInvalidPath;
+        const std::uint16_t code = codeFor(error, OpenFailures, ErrorUnableToWrite);
         return code == ErrorFileNotFound ? ErrorUnableToWrite : code;
     }
     file->descriptor = descriptor;
-    std::strcpy(file->publishAs, name);
+    fchmod(descriptor, mode);
+    std::strcpy(file->publishAs, found.c_str());
     return ErrorNone;
 }
 
@@ -311,26 +394,16 @@ std::uint16_t writeFile(SoundFile* file, const void* buffer, std::uint32_t bytes
 std::uint16_t closeFile(SoundFile* file) {
     if (!file->writing) return release(file);
     std::uint16_t code = writePending(file);
-    if (code == ErrorNone && file->publishAs[0]) code = publish(file);
+    if (code == ErrorNone) code = flush(*file);
+    if (code == ErrorNone) code = publish(file);
     if (code != ErrorNone) {
         discardFile(file);
         return code;
     }
-    const bool made = file->publishAs[0] != '\0';
-    char madeName[PATH_MAX];
-    std::strcpy(madeName, file->publishAs);
-    code = release(file);
-    if (code != ErrorNone && made) unlink(madeName); // the file system lost it: not made after all
-    return code;
+    return release(file);
 }
 
-void discardFile(SoundFile* file) {
-    // An existing file outgrown by a write that failed part-way gets its length back.
-    if (!file->publishAs[0] && file->writeAt > file->lengthBefore) {
-        [[maybe_unused]] const int ignored = ftruncate(file->descriptor, file->lengthBefore);
-    }
-    release(file);
-}
+void discardFile(SoundFile* file) { release(file); }
 
 void failNextFileStateAllocation() { failAllocation = true; }
 

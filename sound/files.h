@@ -1,7 +1,8 @@
 // The kit's file layer, standing in for the DOS file services: every operation answers an error
 // code. Names are looked up in the current directory whatever their case, as on DOS, by one rule
 // for every operation; a new file is created under the name it was given. Only regular files are
-// read or written. A file written through this layer is made whole or not at all.
+// read, and a file is never written in place: a written file replaces its name whole at its
+// close, or changes nothing.
 #pragma once
 
 #include <cstdint>
@@ -21,9 +22,16 @@ std::string findFileName(const char* name);
 // a FIFO, a device); otherwise the table's code for the host's failure where it has one (25 access
 // denied, 27 too many open files), 13 where it has none.
 std::uint16_t openFileForReading(const char* name, SoundFile*& file);
-// An existing regular file write-only, without truncation; where none is there, a new file that is
-// given `name` only when it is closed complete. 31 when the file can neither be opened nor made,
-// or the table's code for the host's failure where it has one (25, 27, 28 disk full).
+// Whether a file written under `name` could take its place: 0 when nothing is there, a regular
+// file this user may write, or a link (which a save replaces, never writing through it); 13 when
+// what is there, or what a link there leads to, is no regular file (a folder, a FIFO, a device);
+// 30 when the folder itself has been removed; the table's code for another refusal (25).
+std::uint16_t checkPlaceForWriting(const char* name);
+// A new private file in the folder of `name`, which takes the name over at its close, whatever
+// stands there then: the file there, or a link, is replaced whole, never written into. A replaced
+// file's permissions are kept. 31 where the folder cannot take it or a folder, a FIFO or a device
+// holds the name, 30 when the folder has been removed, or the table's code for the host's failure
+// where it has one (25, 27, 28 disk full).
 std::uint16_t openFileForWriting(const char* name, SoundFile*& file);
 // Exactly `bytes` bytes: 24 on a file system error, 29 when the file ends first.
 std::uint16_t readFile(SoundFile* file, void* buffer, std::uint32_t bytes);
@@ -32,17 +40,13 @@ std::uint16_t readRestOfFile(SoundFile* file, std::vector<std::uint8_t>& bytes);
 // Written bytes are kept back and reach the file at its close, all together, so that a write the
 // disk or a file-size limit has no room for changes nothing.
 std::uint16_t writeFile(SoundFile* file, const void* buffer, std::uint32_t bytes);
-// Writes what was kept back and closes; a new file then takes its name. 28 when there is no room
-// for the bytes (a full disk, a file-size limit), 26 when the new file's name was taken meanwhile,
-// 24 on another file system error; after a failure an existing file keeps its bytes and a new one
-// is not made. The file's state is released either way.
+// Writes what was kept back, flushes it to the disk and renames the file over its name. 28 when
+// there is no room for the bytes (a full disk, a file-size limit), 31 when a folder took the name
+// meanwhile, 30 when the folder has been removed, 25 when the folder refuses the rename, 24 on
+// another file system error; after a failure whatever held the name keeps its bytes and the new
+// file is gone. The file's state is released either way.
 std::uint16_t closeFile(SoundFile* file);
-// Gives a file up: nothing kept back is written and a new file is not made. The state is released.
+// Gives a file up: nothing kept back is written and the new file is gone. The state is released.
 void discardFile(SoundFile* file);
-
-// Makes the next heap request of an open fail (tests).
-void failNextFileStateAllocation();
-// Makes the next write to a file fail with the host's error `hostError` (tests).
-void failNextFileWrite(int hostError);
 
 } // namespace sound

@@ -1,194 +1,222 @@
-// The kit's start, stage record and close, its timer and the clock of what the speaker plays.
-// The "timer" here is the device's own demand for samples: each pull runs the registered tick
-// routine as often as the pull needs sound, so ticks are paced by the samples they make.
+// The kit's start, stage record and close over its one state object, the configuration file's
+// load and save with their exits, and the fatal sound exits, which close what the kit started.
 #include "sound/kit.h"
 
-#include "sound/config.h"
 #include "sound/errors.h"
-#include "sound/timer.h"
+#include "sound/kit_state.h"
+#include "sound/kit_testing.h"
 
 #include <array>
+#include <cstring>
+#include <new>
 
 namespace sound {
-
-KitSettings SoundKitSettings = KitDefaults;
-
 namespace {
 
-// Which stages are marked, one bit each.
-std::uint16_t marks = 0;
-// The player playModule made current; none before and after.
-ModulePlayer* player = nullptr;
-// Tests: who hears of stage changes; the undo step that fails once, and its code.
-StageListener stageListener = nullptr;
-int faultStage = -1;
-std::uint16_t faultCode = 0;
+// The kit startSoundKit made, until closeSoundKit ends it.
+Kit* kit = nullptr;
 
-// Ticks per 100 s, as the player's rate setter last gave it.
-std::uint32_t tickRate = 0;
+// What tests and tools asked to hear of, or to fail; outlives any one kit.
+struct Seam {
+    StageListener stageListener = nullptr;
+    int faultStage = -1;
+    std::uint16_t faultCode = 0;
+    RowStartObserver rowStartObserver = nullptr;
+    void* rowStartUser = nullptr;
+};
+Seam seam;
 
-void mark(Stage stage) {
-    marks = std::uint16_t(marks | 1u << stage);
-    if (stageListener) stageListener(stage, true);
+void mark(Kit& k, Stage stage) {
+    k.marks = std::uint16_t(k.marks | 1u << stage);
+    if (seam.stageListener) seam.stageListener(stage, true);
 }
 
-void unmark(Stage stage) {
-    marks = std::uint16_t(marks & ~(1u << stage));
-    if (stageListener) stageListener(stage, false);
+void unmark(Kit& k, Stage stage) {
+    k.marks = std::uint16_t(k.marks & ~(1u << stage));
+    if (seam.stageListener) seam.stageListener(stage, false);
 }
 
-void setTickRate(std::uint32_t ticksPer100s) { tickRate = ticksPer100s; }
+SoundDevice* deviceOf(Kit& k) { return k.device >= 0 ? &SoundDeviceTable[k.device] : nullptr; }
 
 // The undo steps, in close order.
-std::uint16_t unregisterTick() {
-    if (player) player->setRateSetter(nullptr);
-    setTickRoutine(nullptr);
+std::uint16_t unregisterTick(Kit& k) {
+    setTickRoutine(k.timer, nullptr, nullptr);
     return ErrorNone;
 }
 
-std::uint16_t stopPlaying() { return player ? player->stopModule() : ErrorNone; }
+std::uint16_t stopPlaying(Kit& k) { return k.player ? k.player->stopModule(k.playerState) : ErrorNone; }
 
-std::uint16_t stopPlayer() {
-    const std::uint16_t code = player ? player->stop() : ErrorNone;
-    player = nullptr;
+std::uint16_t stopPlayer(Kit& k) {
+    const std::uint16_t code = k.player ? k.player->stop(k.playerState) : ErrorNone;
+    k.player = nullptr;
     return code;
 }
 
-std::uint16_t closeChannels() {
-    SoundKitSettings.presetChannels = 0;
-    SoundDevice* device = currentSoundDevice();
+std::uint16_t closeChannels(Kit& k) {
+    SoundDevice* device = deviceOf(k);
     return device ? device->closeChannels() : ErrorNone;
 }
 
-std::uint16_t stopDriving() {
-    SoundDevice* device = currentSoundDevice();
+std::uint16_t stopDriving(Kit& k) {
+    SoundDevice* device = deviceOf(k);
     return device ? device->stopOutput() : ErrorNone;
 }
 
-std::uint16_t closeDevice() {
-    SoundDevice* device = currentSoundDevice();
+std::uint16_t closeDevice(Kit& k) {
+    SoundDevice* device = deviceOf(k);
     const std::uint16_t code = device ? device->close() : ErrorNone;
-    setCurrentSoundDevice(-1);
-    player = nullptr;
+    k.device = -1;
+    k.player = nullptr;
     return code;
 }
 
-std::uint16_t removeHandler() {
-    removeTimerHandler();
+std::uint16_t removeHandler(Kit& k) {
+    removeTimerHandler(k.timer);
     return ErrorNone;
 }
 
 struct UndoStep {
     Stage stage;
-    std::uint16_t (*undo)();
+    std::uint16_t (*undo)(Kit& k);
 };
 constexpr std::array<UndoStep, StageCount> CloseOrder = {{
-    {StageTickRegistered, unregisterTick},  // the player loses its rate setter, the tick routine goes
+    {StageTickRegistered, unregisterTick},  // the tick routine goes
     {StageModulePlaying, stopPlaying},      // the module is stopped
     {StagePlayerStarted, stopPlayer},       // the player is stopped; no current player
-    {StageChannelsOpen, closeChannels},     // the channels close; presetChannels 0
+    {StageChannelsOpen, closeChannels},     // the channels close
     {StageTimerDrivesDevice, stopDriving},  // the timer stops driving the device
     {StageDeviceStarted, closeDevice},      // the device closes; no current device or player
     {StageTimerInstalled, removeHandler},   // the handler is removed
 }};
 
+bool marked(const Kit& k, Stage stage) { return (k.marks >> stage) & 1u; }
+
 // Undoes the marked stages of CloseOrder from `first` to `last`; answers the first failing code.
-std::uint16_t undoStages(Stage first, Stage last) {
+std::uint16_t undoStages(Kit& k, Stage first, Stage last) {
     for (const UndoStep& step : CloseOrder) {
-        if (step.stage < first || step.stage > last || !stageMarked(step.stage)) continue;
-        if (faultStage == step.stage) {
-            faultStage = -1;
-            return faultCode;
+        if (step.stage < first || step.stage > last || !marked(k, step.stage)) continue;
+        if (seam.faultStage == step.stage) {
+            seam.faultStage = -1;
+            return seam.faultCode;
         }
-        if (const std::uint16_t code = step.undo()) return code;
-        unmark(step.stage);
+        if (const std::uint16_t code = step.undo(k)) return code;
+        unmark(k, step.stage);
     }
     return ErrorNone;
 }
 
-// Chooses the device and applies SoundConfig to it, as the settings say.
-std::uint16_t chooseDevice() {
-    const std::int16_t number = SoundConfig.deviceNumber;
+// Chooses the device and applies the settings to it. Detection answers the device found; the
+// settings stay as they were given.
+std::uint16_t chooseDevice(Kit& k, const SoundSettings& settings) {
+    std::int16_t number = settings.deviceNumber;
     if (number == -1) {
-        if (const std::uint16_t code = detectSoundDevice()) return code;
+        if (const std::uint16_t code = detectSoundDevice(number)) return code;
     } else if (number < 0 || number >= SoundDeviceCount) {
         return ErrorInvalidArguments;
-    } else {
-        SoundDevice& device = SoundDeviceTable[number];
-        if (SoundConfig.port == KeepDeviceValue && SoundConfig.irq == KeepDeviceValue &&
-            SoundConfig.dma == KeepDeviceValue) {
-            std::uint16_t found = 0;
-            if (const std::uint16_t code = device.detect(found)) return code;
-        }
-        setCurrentSoundDevice(number);
+    } else if (settings.port == KeepDeviceValue && settings.irq == KeepDeviceValue && settings.dma == KeepDeviceValue) {
+        std::uint16_t found = 0;
+        if (const std::uint16_t code = SoundDeviceTable[number].detect(found)) return code;
     }
-    SoundDevice& device = *currentSoundDevice();
-    if (SoundConfig.port != KeepDeviceValue) device.port = SoundConfig.port;
-    if (SoundConfig.irq != KeepDeviceValue) device.irq = std::uint8_t(SoundConfig.irq);
-    if (SoundConfig.dma != KeepDeviceValue) device.dma = std::uint8_t(SoundConfig.dma);
-    if (SoundConfig.cardType != -1) device.cardType = std::uint16_t(SoundConfig.cardType);
+    k.device = number;
+    SoundDevice& device = SoundDeviceTable[number];
+    if (settings.port != KeepDeviceValue) device.port = settings.port;
+    if (settings.irq != KeepDeviceValue) device.irq = std::uint8_t(settings.irq);
+    if (settings.dma != KeepDeviceValue) device.dma = std::uint8_t(settings.dma);
+    if (settings.cardType != -1) device.cardType = std::uint16_t(settings.cardType);
     // A device that takes the configured rate is never started at 0 Hz.
-    if ((device.questionMask & AskMixingRate) && SoundConfig.mixingRate == 0) return ErrorInvalidArguments;
+    if ((device.questionMask & AskMixingRate) && settings.mixingRate == 0) return ErrorInvalidArguments;
     return ErrorNone;
+}
+
+constexpr std::string_view CloseFailurePrefix = "FATAL MIDAS uninitialization failure: ";
+
+// The line is built in a fixed buffer: the longest prefix and message make 73 characters.
+[[noreturn]] void exitWithLine(std::string_view prefix, std::uint16_t code) {
+    const std::string_view message = SoundErrorMessages[code < SoundErrorMessages.size() ? code : 1];
+    char line[96] = {};
+    std::memcpy(line, prefix.data(), prefix.size());
+    std::memcpy(line + prefix.size(), message.data(), message.size());
+    textModeExit(line);
+}
+
+void check(std::uint16_t code) {
+    if (code) soundErrorExit(code);
+}
+
+// The kit ends: what its player and the music road still hold goes with it (after an error exit's
+// close, or a release, the module was never stopped and freed), once no pull can reach them.
+void endKit() {
+    Kit& k = *kit;
+    if (k.player) {
+        k.player->stopModule(k.playerState);
+        k.player->stop(k.playerState);
+    }
+    if (k.road.module) freeModule(k.road.module);
+    delete kit;
+    kit = nullptr;
 }
 
 } // namespace
 
-bool stageMarked(Stage stage) { return (marks >> stage) & 1u; }
+Kit* runningKit() { return kit; }
 
-std::uint16_t startSoundKit() {
-    if (const std::uint16_t code = chooseDevice()) return code;
-    SoundDevice& device = *currentSoundDevice();
+bool stageMarked(Stage stage) { return kit && marked(*kit, stage); }
 
-    installTimerHandler();
-    mark(StageTimerInstalled);
+std::uint16_t startSoundKit(const SoundSettings& settings) {
+    if (!kit) {
+        kit = new (std::nothrow) Kit;
+        if (!kit) return ErrorOutOfMemory;
+    }
+    Kit& k = *kit;
+    if (const std::uint16_t code = chooseDevice(k, settings)) return code;
+    SoundDevice& device = SoundDeviceTable[k.device];
 
-    if (const std::uint16_t code = device.init(SoundConfig.mixingRate, SoundConfig.outputMode)) return code;
-    mark(StageDeviceStarted);
+    installTimerHandler(k.timer, k.clock);
+    mark(k, StageTimerInstalled);
+
+    if (const std::uint16_t code = device.init(k.timer, settings.mixingRate, settings.outputMode)) return code;
+    mark(k, StageDeviceStarted);
 
     if (const std::uint16_t code = device.startOutput()) return code;
-    mark(StageTimerDrivesDevice);
+    mark(k, StageTimerDrivesDevice);
     return ErrorNone;
 }
 
-std::uint16_t loadModule(const char* name, ModulePlayer* with, InstrumentCallback callback, Module*& module) {
+std::uint16_t loadModule(const char* name, const ModulePlayer* with, InstrumentCallback callback, Module*& module) {
     return with->loadModule(name, currentSoundDevice(), callback, module);
 }
 
 std::uint16_t playModule(Module* module, std::uint16_t freeChannels) {
     SoundDevice* device = currentSoundDevice();
     if (!device || !module) return ErrorInvalidArguments;
-    ModulePlayer* with = module->player;
+    Kit& k = *kit;
+    const ModulePlayer* with = module->player;
 
-    if (const std::uint16_t code = with->start(device)) return code;
-    player = with;
-    mark(StagePlayerStarted);
+    k.playerState.observer = seam.rowStartObserver;
+    k.playerState.observerUser = seam.rowStartUser;
+    if (const std::uint16_t code = with->start(k.playerState, device, k.clock)) return code;
+    k.player = with;
+    mark(k, StagePlayerStarted);
 
     std::uint16_t channels = 0;
     with->moduleChannels(module, channels);
-    std::uint16_t open = std::uint16_t(channels + freeChannels);
-    if (SoundKitSettings.presetChannels != 0) {
-        if (SoundKitSettings.presetChannels < open) return ErrorChannelsNotOpen;
-        open = SoundKitSettings.presetChannels;
-    }
-    if (const std::uint16_t code = device->openChannels(open)) return code;
-    mark(StageChannelsOpen);
+    if (const std::uint16_t code = device->openChannels(std::uint16_t(channels + freeChannels))) return code;
+    mark(k, StageChannelsOpen);
 
-    if (const std::uint16_t code = with->playModule(module, 0, 0x7FFF)) return code;
-    mark(StageModulePlaying);
+    if (const std::uint16_t code = with->playModule(k.playerState, module)) return code;
+    mark(k, StageModulePlaying);
 
-    with->setRateSetter(setTickRate);
-    setTickRoutine(with->tick);
-    mark(StageTickRegistered);
+    setTickRoutine(k.timer, with->tick, &k.playerState);
+    mark(k, StageTickRegistered);
     return ErrorNone;
 }
 
-std::uint16_t getPlayerInfo(ModulePlayer* with, PlayerInfo*& info) {
-    if (!with) return ErrorNone;
-    return with->getInformation(info);
+std::uint16_t getPlayerInfo(const ModulePlayer* with, PlayerInfo*& info) {
+    if (!with || !kit) return ErrorNone;
+    return with->getInformation(kit->playerState, info);
 }
 
-std::uint16_t stopModule(Module*) { return undoStages(StageTickRegistered, StageChannelsOpen); }
+std::uint16_t stopModule() { return kit ? undoStages(*kit, StageTickRegistered, StageChannelsOpen) : ErrorNone; }
 
 std::uint16_t freeModule(Module* module) {
     if (!module) return ErrorInvalidArguments;
@@ -196,30 +224,62 @@ std::uint16_t freeModule(Module* module) {
 }
 
 void closeSoundKit() {
-    if (const std::uint16_t code = undoStages(StageTickRegistered, StageTimerInstalled)) soundCloseFailureExit(code);
+    if (!kit) return;
+    if (const std::uint16_t code = undoStages(*kit, StageTickRegistered, StageTimerInstalled)) soundCloseFailureExit(code);
+    endKit();
 }
 
 void releaseSoundKit() {
-    setTickRoutine(nullptr);
+    if (!kit) return;
+    setTickRoutine(kit->timer, nullptr, nullptr);
     platform::closeAudio();
-    removeTimerHandler();
-    marks = 0;
+    removeTimerHandler(kit->timer);
+    endKit();
 }
 
-ModulePlayer* currentPlayer() { return player; }
+const ModulePlayer* currentPlayer() { return kit ? kit->player : nullptr; }
 
-void resetKitSettings() {
-    SoundKitSettings = KitDefaults;
-    marks = 0;
-    player = nullptr;
-    setCurrentSoundDevice(-1);
+int currentSoundDeviceIndex() { return kit ? kit->device : -1; }
+
+SoundDevice* currentSoundDevice() { return kit ? deviceOf(*kit) : nullptr; }
+
+void setSoundDefaults() { SoundConfig = SoundDefaults; }
+
+void loadSoundConfig(const char* name) { check(readSoundSettings(name, SoundConfig)); }
+
+void saveSoundConfig(const char* name, const SoundSettings& settings) { check(writeSoundSettings(name, settings)); }
+
+void soundErrorExit(std::uint16_t code) {
+    closeSoundKit();
+    exitWithLine(SoundErrorPrefix, code);
 }
 
-void setStageListener(StageListener listener) { stageListener = listener; }
+void soundCloseFailureExit(std::uint16_t code) {
+    releaseSoundKit();
+    exitWithLine(CloseFailurePrefix, code);
+}
+
+void setStageListener(StageListener listener) { seam.stageListener = listener; }
 
 void failStageUndoOnce(Stage stage, std::uint16_t code) {
-    faultStage = stage;
-    faultCode = code;
+    seam.faultStage = stage;
+    seam.faultCode = code;
+}
+
+void clearKitSeams() {
+    seam = {};
+    setRowStartObserver(nullptr);
+}
+
+void setRowStartObserver(RowStartObserver observer, void* user) {
+    seam.rowStartObserver = observer;
+    seam.rowStartUser = user;
+    if (kit) {
+        platform::lockAudio();
+        kit->playerState.observer = observer;
+        kit->playerState.observerUser = user;
+        platform::unlockAudio();
+    }
 }
 
 } // namespace sound

@@ -3,11 +3,9 @@
 #include "sound/music.h"
 
 #include "sound/config.h"
-#include "sound/errors.h"
 #include "sound/kit.h"
+#include "sound/kit_state.h"
 #include "sound/output_watch.h"
-
-#include <array>
 
 namespace sound {
 
@@ -15,58 +13,81 @@ SongTime MusicClock = {0, 0};
 
 namespace {
 
-// The module from startMusic to stopMusic.
-Module* module = nullptr;
-// The record the last poll was handed.
-PlayerInfo* polledInfo = nullptr;
-// The rows the last poll found heard since the one before.
-std::array<SongTime, 256> heardSincePoll{};
-std::size_t heardSincePollCount = 0;
-
 void check(std::uint16_t code) {
     if (code) soundErrorExit(code);
 }
 
 } // namespace
 
-void startMusic(const MusicStart& start) {
+std::uint16_t openMusic(const MusicStart& start) {
+    MusicClock = {0, 0};
     setSoundDefaults();
-    SoundKitSettings.useVirtualDma = false;
     if (start.settings)
         SoundConfig = *start.settings;
-    else
-        loadSoundConfig("midas.cfg");
-    check(startSoundKit());
+    else if (const std::uint16_t code = readSoundSettings(ConfigFileName, SoundConfig))
+        return code;
+    if (const std::uint16_t code = startSoundKit(SoundConfig)) return code;
     if (start.afterKitStart) start.afterKitStart();
-    check(loadModule(start.moduleName, &S3mPlayer, nullptr, module));
-    check(playModule(module, 0));
+    Module* module = nullptr;
+    if (const std::uint16_t code = loadModule(start.moduleName, &S3mPlayer, nullptr, module)) return code;
+    runningKit()->road.module = module;
+    return playModule(module, 0);
 }
 
-void pollMusicClock() {
-    watchOutput();
-    getPlayerInfo(currentPlayer(), polledInfo);
-    heardSincePollCount = 0;
-    if (!polledInfo) return;
-    MusicClock = {polledInfo->position, polledInfo->row};
-    heardSincePollCount = rowsHeardInLastAnswer(heardSincePoll);
+void startMusic(const MusicStart& start) { check(openMusic(start)); }
+
+SongPoll pollMusicClock() {
+    Kit* kit = runningKit();
+    if (!kit) return {MusicClock, {}};
+    watchOutput(*kit);
+    MusicRoad& road = kit->road;
+    getPlayerInfo(currentPlayer(), road.polledInfo);
+    if (!road.polledInfo) return {MusicClock, {}};
+    MusicClock = {road.polledInfo->position, road.polledInfo->row};
+    const std::uint32_t heard = kit->playerState.reportedSequence;
+    const HeardRows since{road.polledUpTo, heard > road.polledUpTo ? heard : road.polledUpTo};
+    road.polledUpTo = since.upTo;
+    return {MusicClock, since};
 }
 
-std::span<const SongTime> rowsHeardSincePoll() { return {heardSincePoll.data(), heardSincePollCount}; }
+bool takeHeardRow(HeardRows& rows, SongTime& row) {
+    Kit* kit = runningKit();
+    if (!kit || rows.after >= rows.upTo) return false;
+    MusicRoad& road = kit->road;
+    const std::uint32_t sequence = rows.after + 1;
+    RowNote note{};
+    if (keptRowStart(kit->clock, sequence, note)) {
+        road.takenPlace = note.place;
+    } else {
+        // Held up for longer than the notes last: the song's course says which rows the player
+        // went through, from the last one taken.
+        const SongFlow* course = road.module ? road.module->player->courseOf(road.module) : nullptr;
+        if (!course || road.takenSequence >= sequence) {
+            rows.after = rows.upTo;
+            return false;
+        }
+        while (road.takenSequence + 1 < sequence) {
+            road.takenPlace = road.takenSequence == 0 ? songStart(*course) : nextSongRow(*course, road.takenPlace);
+            ++road.takenSequence;
+        }
+        road.takenPlace = sequence == 1 ? songStart(*course) : nextSongRow(*course, road.takenPlace);
+    }
+    road.takenSequence = sequence;
+    rows.after = sequence;
+    row = {road.takenPlace.position, road.takenPlace.row};
+    return true;
+}
 
-void stopMusic() {
-    check(stopModule(module));
-    polledInfo = nullptr;
-    heardSincePollCount = 0;
-    check(freeModule(module));
-    module = nullptr;
+std::uint16_t closeMusic() {
+    Kit* kit = runningKit();
+    Module* module = kit ? kit->road.module : nullptr;
+    if (const std::uint16_t code = stopModule()) return code;
+    if (kit) kit->road = {};
+    if (const std::uint16_t code = freeModule(module)) return code;
     closeSoundKit();
+    return 0;
 }
 
-void resetMusic() {
-    MusicClock = {0, 0};
-    module = nullptr;
-    polledInfo = nullptr;
-    heardSincePollCount = 0;
-}
+void stopMusic() { check(closeMusic()); }
 
 } // namespace sound

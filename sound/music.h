@@ -4,12 +4,12 @@
 
 #include "sound/song_clock.h"
 
-#include <span>
+#include <cstdint>
 
 namespace sound {
 
 // The row that started last, as heard: (0, 0) until the song's first row has started. Refreshed
-// only by pollMusicClock.
+// only by pollMusicClock, which also answers it.
 extern SongTime MusicClock;
 
 struct SoundSettings;
@@ -18,24 +18,47 @@ struct SoundSettings;
 // tool and the tests give a module of their own and settings instead of the file's.
 struct MusicStart {
     const char* moduleName = "vartelio.s3m";
-    const SoundSettings* settings = nullptr; // nullptr: read from "midas.cfg"
+    const SoundSettings* settings = nullptr; // nullptr: read from the configuration file
     // Run once the kit has started and before the module is loaded: the show takes its frame
     // buffer from the heap here.
     void (*afterKitStart)() = nullptr;
 };
 
-// Defaults, the settings, the kit, afterKitStart, the module from position 0, row 0.
-void startMusic(const MusicStart& start = {});
-// MusicClock becomes the position and row of the player's last heard row start.
-void pollMusicClock();
-// The rows heard since the poll before the last one, oldest first, the last of them MusicClock;
-// empty when no row has started in between. One row at most while the show runs at its pace; all
-// that were passed when the program was held up. Refreshed only by pollMusicClock.
-std::span<const SongTime> rowsHeardSincePoll();
-// Stops and frees the module and closes the kit.
-void stopMusic();
+// Rows heard, by their row starts' sequence numbers: those after `after`, up to and including
+// `upTo`. Empty when `after` has reached `upTo`.
+struct HeardRows {
+    std::uint32_t after = 0;
+    std::uint32_t upTo = 0;
+};
 
-// MusicClock back to (0, 0) and no module held (tests).
-void resetMusic();
+// The rows of `later` joined on after those of `earlier` (which runs up to where `later` begins).
+constexpr HeardRows joinHeardRows(HeardRows earlier, HeardRows later) {
+    return earlier.after < earlier.upTo ? HeardRows{earlier.after, later.upTo} : later;
+}
+
+// What one poll heard: the row heard now (MusicClock), and the rows heard since the poll before,
+// the last of them the row heard now. One row at most while the show runs at its pace; all that
+// went by when the program was held up, however long.
+struct SongPoll {
+    SongTime now;
+    HeardRows heard;
+};
+
+// Defaults, the settings, the kit, afterKitStart, the module from position 0, row 0. Answers the
+// first failing code, the stages started so far left marked for the close.
+std::uint16_t openMusic(const MusicStart& start = {});
+// Stops and frees the module and closes the kit. Answers the first failing code of the stop, with
+// the kit left for the close; a failing step of the close itself ends the program through
+// soundCloseFailureExit.
+std::uint16_t closeMusic();
+// openMusic and closeMusic with every failure ending the program through soundErrorExit.
+void startMusic(const MusicStart& start = {});
+void stopMusic();
+// MusicClock becomes the position and row of the player's last heard row start; answered with
+// the rows heard since the last poll.
+SongPoll pollMusicClock();
+// Takes the oldest row out of `rows` into `row`; false when `rows` is empty. Rows are taken in
+// order; those the song clock's notes no longer hold follow from the song's course.
+bool takeHeardRow(HeardRows& rows, SongTime& row);
 
 } // namespace sound

@@ -5,6 +5,8 @@
 
 namespace sound {
 
-void watchOutput();
+struct Kit;
+
+void watchOutput(Kit& kit);
 
 } // namespace sound

@@ -10,12 +10,11 @@
 // cell the jump (second effect slot, read first) and break that lead to the row the course names
 // next, or nothing when that row is the one libxmp plays next anyway. libxmp thus plays the
 // course's rows with its own timing and sound, and the loop count is the course's.
-#include "sound/config.h"
+#include "sound/player.h"
+
 #include "sound/errors.h"
 #include "sound/files.h"
-#include "sound/kit.h"
 #include "sound/s3m_check.h"
-#include "sound/song_clock.h"
 #include "sound/song_flow.h"
 
 #include <xmp.h>
@@ -37,6 +36,23 @@ struct ModuleData {
     std::vector<std::uint8_t> steeringChannel;
 };
 
+// Touched only by the tick routine, in the device's pull, once playModule has registered it.
+struct Playback {
+    ModuleData* playing = nullptr;
+    // The row started last, and whether one has started since play.
+    SongPlace playingRow{};
+    bool rowPlayed = false;
+    // The row libxmp starts next, as the song's course has it.
+    SongPlace heading{};
+    // The cell last written to steer libxmp, cleared once its row has been read.
+    xmp_event* steeredCell = nullptr;
+    // The silent ticks still to give before the first row, and one such tick's samples.
+    std::uint16_t silentTicks = 0;
+    std::vector<std::uint8_t> silentTick;
+    // libxmp's record of the tick just played.
+    xmp_frame_info frame{};
+};
+
 namespace {
 
 // libxmp's own effect numbers for the flow commands it reads from an S3M.
@@ -45,35 +61,6 @@ constexpr std::uint8_t LibraryBreak = 0x0D;    // C, parameter as two decimal di
 constexpr std::uint8_t LibraryExtended = 0x0E; // S, with SBx as 6x
 constexpr std::uint8_t LibraryPatternLoop = 0x6;
 constexpr std::uint8_t NoSteering = 0xFF;
-
-// The module being played and the device it plays on.
-ModuleData* playing = nullptr;
-SoundDevice* device = nullptr;
-// The record getInformation fills, and its channel records; from start to stop.
-PlayerInfo* info = nullptr;
-ChannelState* infoChannels = nullptr;
-// The timer's rate setter, while the player has one.
-RateSetter rateSetter = nullptr;
-// Who is told of each row start (tests).
-RowStartObserver rowStartObserver = nullptr;
-
-// Tick side (timer context).
-// The row started last, and whether one has started since play.
-SongPlace playingRow{};
-bool rowPlayed = false;
-// The row libxmp starts next, as the song's course has it.
-SongPlace heading{};
-// The cell last written to steer libxmp, cleared once its row has been read.
-xmp_event* steeredCell = nullptr;
-// The silent ticks still to give before the first row, and one such tick's samples.
-std::uint16_t silentTicks = 0;
-std::vector<std::uint8_t> silentTick;
-// The tempo last given to the rate setter, and libxmp's record of the tick just played.
-int lastTempo = 0;
-xmp_frame_info frame{};
-
-// Main loop: the sequence number of the row start the last query reported.
-std::uint32_t reportedSequence = 0;
 
 int xmpFormat(std::uint16_t mode) {
     int flags = 0;
@@ -182,173 +169,175 @@ std::uint16_t release(Module* module) {
     return ErrorNone;
 }
 
-std::uint16_t start(SoundDevice* onDevice) {
-    info = new (std::nothrow) PlayerInfo{};
-    infoChannels = new (std::nothrow) ChannelState[MaxChannels]{};
-    if (!info || !infoChannels) {
-        delete info;
-        delete[] infoChannels;
-        info = nullptr;
-        infoChannels = nullptr;
+std::uint16_t start(PlayerState& state, SoundDevice* onDevice, SongClock& clock) {
+    state.info = new (std::nothrow) PlayerInfo{};
+    state.infoChannels = new (std::nothrow) ChannelState[MaxChannels]{};
+    if (!state.info || !state.infoChannels) {
+        delete state.info;
+        delete[] state.infoChannels;
+        state.info = nullptr;
+        state.infoChannels = nullptr;
         return ErrorOutOfMemory;
     }
-    info->channelStates = infoChannels;
-    device = onDevice;
+    state.info->channelStates = state.infoChannels;
+    state.device = onDevice;
+    state.clock = &clock;
     return ErrorNone;
 }
 
-std::uint16_t stop() {
-    delete info;
-    delete[] infoChannels;
-    info = nullptr;
-    infoChannels = nullptr;
-    device = nullptr;
+std::uint16_t stop(PlayerState& state) {
+    delete state.info;
+    delete[] state.infoChannels;
+    state.info = nullptr;
+    state.infoChannels = nullptr;
+    state.device = nullptr;
     return ErrorNone;
 }
 
 // The cell that steers libxmp out of the row at `place`, or none when the row has no flow command.
-xmp_event* steeringCell(const SongPlace& place) {
-    const SongFlow& flow = playing->flow;
+xmp_event* steeringCell(const ModuleData& playing, const SongPlace& place) {
+    const SongFlow& flow = playing.flow;
     if (place.position >= flow.orders.size()) return nullptr;
     const int pattern = flow.orders[place.position];
     const std::size_t patternRow = std::size_t(pattern) * FlowRowsPerPattern + place.row;
-    if (patternRow >= playing->steeringChannel.size() || playing->steeringChannel[patternRow] == NoSteering)
+    if (patternRow >= playing.steeringChannel.size() || playing.steeringChannel[patternRow] == NoSteering)
         return nullptr;
-    return eventAt(*playing->library, pattern, playing->steeringChannel[patternRow], place.row);
+    return eventAt(*playing.library, pattern, playing.steeringChannel[patternRow], place.row);
 }
 
 // Clears the cell written last (its row has been read), then writes into the cell of `from`'s row
 // what takes libxmp on to `to`: for the row below or the next position nothing, for a break a
 // break, which libxmp takes into the next position as the song does (passing the end of the list
 // as libxmp does); for a loop or a jump, a jump to `to`'s position and a break to its row.
-void steer(const SongPlace& from, const SongPlace& to) {
-    if (steeredCell) steeredCell->fxt = steeredCell->fxp = steeredCell->f2t = steeredCell->f2p = 0;
-    steeredCell = steeringCell(from);
-    if (!steeredCell || to.move == SongMove::NextRow || to.move == SongMove::NextPosition) return;
+void steer(Playback& playback, const SongPlace& from, const SongPlace& to) {
+    xmp_event*& cell = playback.steeredCell;
+    if (cell) cell->fxt = cell->fxp = cell->f2t = cell->f2p = 0;
+    cell = steeringCell(*playback.playing, from);
+    if (!cell || to.move == SongMove::NextRow || to.move == SongMove::NextPosition) return;
     if (to.move != SongMove::Break) {
-        steeredCell->f2t = LibraryJump;
-        steeredCell->f2p = std::uint8_t(to.position);
+        cell->f2t = LibraryJump;
+        cell->f2p = std::uint8_t(to.position);
     }
-    steeredCell->fxt = LibraryBreak;
-    steeredCell->fxp = std::uint8_t((to.row / 10) << 4 | to.row % 10);
+    cell->fxt = LibraryBreak;
+    cell->fxp = std::uint8_t((to.row / 10) << 4 | to.row % 10);
 }
 
-std::uint16_t play(Module* module, std::uint16_t, std::uint16_t) {
-    // The loop range is always the whole song: it goes on past the end at its first position.
-    if (!device || !module) return ErrorInvalidArguments;
+std::uint16_t play(PlayerState& state, Module* module) {
+    // The song always plays whole: it goes on past the end at its first position.
+    if (!state.device || !module || !state.info) return ErrorInvalidArguments;
     ModuleData* data = module->data;
-    const int format = xmpFormat(device->outputMode);
-    if (xmp_start_player(data->context, device->mixingRate, format) != 0) return ErrorOutOfMemory;
+    const int format = xmpFormat(state.device->outputMode);
+    auto* playback = new (std::nothrow) Playback;
+    if (!playback) return ErrorOutOfMemory;
+    if (xmp_start_player(data->context, state.device->mixingRate, format) != 0) {
+        delete playback;
+        return ErrorOutOfMemory;
+    }
     // The song's first `speed` ticks, at the header's speed and tempo, come before its first row:
     // silence, in ticks as long as libxmp's own (whole frames, cut down).
-    xmp_get_frame_info(data->context, &frame);
+    xmp_get_frame_info(data->context, &playback->frame);
     const std::size_t frameBytes = (format & XMP_FORMAT_MONO ? 1u : 2u) * (format & XMP_FORMAT_8BIT ? 1u : 2u);
-    const std::size_t tickFrames = std::size_t(device->mixingRate) * 5 / (2 * std::size_t(frame.bpm > 0 ? frame.bpm : 125));
-    silentTick.assign(tickFrames * frameBytes, format & XMP_FORMAT_UNSIGNED ? 0x80 : 0x00);
-    silentTicks = std::uint16_t(frame.speed);
-    playing = data;
-    rowPlayed = false;
-    steeredCell = nullptr;
-    heading = songStart(data->flow);
-    steer(heading, nextSongRow(data->flow, heading));
-    lastTempo = 0;
-    clearRowNotes();
-    reportedSequence = 0;
-    info->channels = data->channels;
-    info->newRow = 0;
-    info->speed = data->speed;
-    info->tempo = data->tempo;
-    info->position = info->pattern = info->row = info->loopCount = 0;
+    const int bpm = playback->frame.bpm > 0 ? playback->frame.bpm : 125;
+    const std::size_t tickFrames = std::size_t(state.device->mixingRate) * 5 / (2 * std::size_t(bpm));
+    playback->silentTick.assign(tickFrames * frameBytes, format & XMP_FORMAT_UNSIGNED ? 0x80 : 0x00);
+    playback->silentTicks = std::uint16_t(playback->frame.speed);
+    playback->playing = data;
+    playback->heading = songStart(data->flow);
+    steer(*playback, playback->heading, nextSongRow(data->flow, playback->heading));
+    clearRowNotes(*state.clock);
+    state.reportedSequence = 0;
+    PlayerInfo& info = *state.info;
+    info.channels = data->channels;
+    info.newRow = 0;
+    info.speed = data->speed;
+    info.tempo = data->tempo;
+    info.position = info.pattern = info.row = info.loopCount = 0;
+    state.playback = playback;
     return ErrorNone;
 }
 
-std::uint16_t stopPlaying() {
-    if (!playing) return ErrorNone;
-    xmp_end_player(playing->context);
-    playing = nullptr;
+std::uint16_t stopPlaying(PlayerState& state) {
+    if (!state.playback) return ErrorNone;
+    xmp_end_player(state.playback->playing->context);
+    delete state.playback;
+    state.playback = nullptr;
     return ErrorNone;
 }
 
-void noteRow(std::uint64_t firstFrame) {
-    SongPlace now = heading;
+void noteRow(PlayerState& state, std::uint64_t firstFrame) {
+    Playback& playback = *state.playback;
+    const xmp_frame_info& frame = playback.frame;
+    const SongFlow& flow = playback.playing->flow;
+    SongPlace now = playback.heading;
     if (frame.pos != now.position || frame.row != now.row) {
         // libxmp went elsewhere (an S00 its effect memory turns into a loop, say): the clock follows
         // what is played, and a position entered counts as the course counts it.
-        now = rowPlayed ? playingRow : songStart(playing->flow);
-        if (rowPlayed && frame.pos != now.position) {
+        now = playback.rowPlayed ? playback.playingRow : songStart(flow);
+        if (playback.rowPlayed && frame.pos != now.position) {
             now.loopStart = 0;
             if (frame.pos < now.position) now.loopCount = std::uint16_t((now.loopCount + 1) % 256);
         }
         now.position = std::uint16_t(frame.pos);
         now.row = std::uint16_t(frame.row);
     }
-    playingRow = now;
-    rowPlayed = true;
-    heading = nextSongRow(playing->flow, now);
-    steer(heading, nextSongRow(playing->flow, heading));
+    playback.playingRow = now;
+    playback.rowPlayed = true;
+    playback.heading = nextSongRow(flow, now);
+    steer(playback, playback.heading, nextSongRow(flow, playback.heading));
 
     RowNote note{};
     note.firstFrame = firstFrame;
-    note.position = std::uint16_t(frame.pos);
+    note.place = now;
     note.pattern = std::uint16_t(frame.pattern);
-    note.row = std::uint16_t(frame.row);
     note.speed = std::uint16_t(frame.speed);
     note.tempo = std::uint16_t(frame.bpm);
-    note.loopCount = now.loopCount;
-    for (std::size_t c = 0; c < MaxChannels && c < playing->channels; ++c) {
+    for (std::size_t c = 0; c < MaxChannels && c < playback.playing->channels; ++c) {
         const xmp_channel_info& ch = frame.channel_info[c];
         note.channels[c] = {ch.instrument, ch.note, ch.volume, ch.pan};
     }
-    if (rowStartObserver) rowStartObserver({firstFrame, note.position, note.row, note.loopCount});
-    noteRowStart(note);
+    noteRowStart(*state.clock, note);
+    if (state.observer) {
+        note.sequence = state.clock->written; // read back in the same context that wrote it
+        state.observer(state.observerUser, note);
+    }
 }
 
-void tellTempo() {
-    if (frame.bpm == lastTempo) return;
-    lastTempo = frame.bpm;
-    if (rateSetter) rateSetter(std::uint32_t(frame.bpm) * 2 * 100 / 5);
-}
-
-std::uint16_t tick(std::uint64_t firstFrame, const std::uint8_t*& samples, std::uint32_t& bytes) {
-    if (!playing) return ErrorChannelsNotOpen;
-    if (silentTicks > 0) {
-        --silentTicks;
-        tellTempo();
-        samples = silentTick.data();
-        bytes = std::uint32_t(silentTick.size());
+std::uint16_t tick(void* user, std::uint64_t firstFrame, const std::uint8_t*& samples, std::uint32_t& bytes) {
+    PlayerState& state = *static_cast<PlayerState*>(user);
+    if (!state.playback) return ErrorChannelsNotOpen;
+    Playback& playback = *state.playback;
+    if (playback.silentTicks > 0) {
+        --playback.silentTicks;
+        samples = playback.silentTick.data();
+        bytes = std::uint32_t(playback.silentTick.size());
         return ErrorNone;
     }
-    if (xmp_play_frame(playing->context) != 0) return ErrorChannelsNotOpen;
-    xmp_get_frame_info(playing->context, &frame);
-    if (frame.frame == 0) noteRow(firstFrame);
-    tellTempo();
-    samples = static_cast<const std::uint8_t*>(frame.buffer);
-    bytes = std::uint32_t(frame.buffer_size);
+    if (xmp_play_frame(playback.playing->context) != 0) return ErrorChannelsNotOpen;
+    xmp_get_frame_info(playback.playing->context, &playback.frame);
+    if (playback.frame.frame == 0) noteRow(state, firstFrame);
+    samples = static_cast<const std::uint8_t*>(playback.frame.buffer);
+    bytes = std::uint32_t(playback.frame.buffer_size);
     return ErrorNone;
 }
 
-std::uint16_t setRateSetter(RateSetter setter) {
-    rateSetter = setter;
-    return ErrorNone;
-}
-
-std::uint16_t getInformation(PlayerInfo*& out) {
-    out = info;
-    if (!info) return ErrorNone;
+std::uint16_t getInformation(PlayerState& state, PlayerInfo*& out) {
+    out = state.info;
+    if (!state.info) return ErrorNone;
+    PlayerInfo& info = *state.info;
     RowNote note{};
-    if (!heardRowStart(note)) {
-        info->newRow = 0;
+    if (!heardRowStart(*state.clock, note)) {
+        info.newRow = 0;
         return ErrorNone;
     }
-    info->newRow = note.sequence != reportedSequence ? 1 : 0;
-    reportedSequence = note.sequence;
-    info->speed = note.speed;
-    info->tempo = note.tempo;
-    info->position = note.position;
-    info->pattern = note.pattern;
-    info->row = note.row;
-    info->loopCount = note.loopCount;
-    for (std::size_t c = 0; c < MaxChannels && c < info->channels; ++c) infoChannels[c] = note.channels[c];
+    info.newRow = note.sequence != state.reportedSequence ? 1 : 0;
+    state.reportedSequence = note.sequence;
+    info.speed = note.speed;
+    info.tempo = note.tempo;
+    info.position = note.place.position;
+    info.pattern = note.pattern;
+    info.row = note.place.row;
+    info.loopCount = note.place.loopCount;
+    for (std::size_t c = 0; c < MaxChannels && c < info.channels; ++c) state.infoChannels[c] = note.channels[c];
     return ErrorNone;
 }
 
@@ -357,10 +346,10 @@ std::uint16_t moduleChannels(Module* module, std::uint16_t& channels) {
     return ErrorNone;
 }
 
+const SongFlow* courseOf(Module* module) { return module ? &module->data->flow : nullptr; }
+
 } // namespace
 
-void setRowStartObserver(RowStartObserver observer) { rowStartObserver = observer; }
-
-ModulePlayer S3mPlayer = {load, release, start, stop, play, stopPlaying, tick, setRateSetter, getInformation, moduleChannels};
+const ModulePlayer S3mPlayer = {load, release, start, stop, play, stopPlaying, tick, getInformation, moduleChannels, courseOf};
 
 } // namespace sound

@@ -6,10 +6,11 @@
 #pragma once
 
 #include "platform/audio.h"
+#include "sound/song_flow.h"
 
 #include <array>
 #include <cstdint>
-#include <span>
+#include <mutex>
 
 namespace sound {
 
@@ -35,18 +36,41 @@ inline constexpr std::size_t MaxChannels = 32;
 struct RowNote {
     std::uint32_t sequence;   // from 1, one per row start since the song was started
     std::uint64_t firstFrame; // index of the row's first frame in everything handed to the device
-    std::uint16_t position, pattern, row, speed, tempo, loopCount;
+    SongPlace place;          // where the song's course stands at this row, loop count included
+    std::uint16_t pattern, speed, tempo;
     std::array<ChannelState, MaxChannels> channels;
 };
 
+// Far more rows than a device buffer ever holds ahead of the speaker: the newest heard row is
+// always among them.
+inline constexpr std::size_t NoteCount = 256;
+
+// Both halves are shared by the device's pull (which writes) and the main loop (which reads),
+// each under its own lock.
+struct SongClock {
+    // The speaker side: frames handed after the last pull, its time, the pulls so far, and the
+    // output's format and latency.
+    std::mutex speakerLock;
+    std::uint64_t handed = 0;
+    std::uint64_t lastPullNs = 0;
+    bool pulledOnce = false;
+    std::uint64_t pullCount = 0;
+    platform::AudioFormat output{};
+
+    // The notes, newest at (written - 1) % NoteCount.
+    std::mutex notesLock;
+    std::array<RowNote, NoteCount> notes{};
+    std::uint32_t written = 0;
+};
+
 // The speaker side. A new output counts its frames from 0.
-void startSpeakerClock(const platform::AudioFormat& format);
+void startSpeakerClock(SongClock& clock, const platform::AudioFormat& format);
 // After every pull: all frames handed to the device so far, and the time of the pull.
-void noteFramesHanded(std::uint64_t handedFrames, std::uint64_t nowNs);
+void noteFramesHanded(SongClock& clock, std::uint64_t handedFrames, std::uint64_t nowNs);
 // The index of the frame the speaker plays now: frames handed, minus what the device still holds,
 // moved on by the time since the last pull (never past what was handed). Negative before the
 // first pull.
-std::int64_t speakerFrame();
+std::int64_t speakerFrame(SongClock& clock);
 
 // What the output has taken so far, for the watch over it.
 struct OutputProgress {
@@ -54,22 +78,19 @@ struct OutputProgress {
     std::uint64_t pulls; // since the output was opened
     platform::AudioFormat format;
 };
-OutputProgress outputProgress();
+OutputProgress outputProgress(SongClock& clock);
 // The output was replaced by one of the same format and rate but another buffer; its pulls are
 // counted from `pulls`.
-void replaceSpeakerOutput(const platform::AudioFormat& obtained, std::uint64_t pulls);
+void replaceSpeakerOutput(SongClock& clock, const platform::AudioFormat& obtained, std::uint64_t pulls);
 
 // The row side. No rows noted yet: the song has just been started.
-void clearRowNotes();
+void clearRowNotes(SongClock& clock);
 // Keeps a row start (audio side); its sequence number is given here.
-void noteRowStart(RowNote note);
+void noteRowStart(SongClock& clock, RowNote note);
 // The last noted row whose first frame the speaker has reached; false when none has yet.
-bool heardRowStart(RowNote& out);
-// Every row start heard after the one heardRowStart answered the time before, up to and including
-// the one it answered last, oldest first: what a reader asking less often than rows start (a main
-// loop held up by its display, a stopped process) would otherwise never see. At most the newest
-// `out.size()` of them, and only those the notes still hold; answers how many. None when the last
-// answer was the same row as the one before, or none was heard.
-std::size_t rowsHeardInLastAnswer(std::span<SongTime> out);
+bool heardRowStart(SongClock& clock, RowNote& out);
+// The note of row start `sequence` while the notes still hold it; false once newer ones have
+// taken its place (or it has not been noted).
+bool keptRowStart(SongClock& clock, std::uint32_t sequence, RowNote& out);
 
 } // namespace sound

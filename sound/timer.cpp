@@ -2,77 +2,67 @@
 // song clock after each pull.
 #include "sound/timer.h"
 
-#include "sound/song_clock.h"
-
 #include <algorithm>
 #include <cstring>
 
 namespace sound {
-namespace {
 
-// Guarded by the platform's audio lock: the handler takes pulls, the tick routine registered,
-// the rest of the last tick's samples, the frames handed to the device so far, and its format.
-bool handlerInstalled = false;
-TickRoutine tickRoutine = nullptr;
-const std::uint8_t* pending = nullptr;
-std::uint32_t pendingBytes = 0;
-std::uint64_t produced = 0;
-platform::AudioFormat format{};
-
-} // namespace
-
-void installTimerHandler() {
+void installTimerHandler(Timer& timer, SongClock& clock) {
     platform::lockAudio();
-    handlerInstalled = true;
-    tickRoutine = nullptr;
+    timer.handlerInstalled = true;
+    timer.tickRoutine = nullptr;
+    timer.clock = &clock;
     platform::unlockAudio();
 }
 
-void removeTimerHandler() {
+void removeTimerHandler(Timer& timer) {
     platform::lockAudio();
-    handlerInstalled = false;
+    timer.handlerInstalled = false;
     platform::unlockAudio();
 }
 
-void setTickRoutine(TickRoutine routine) {
+void setTickRoutine(Timer& timer, TickRoutine routine, void* user) {
     platform::lockAudio();
-    tickRoutine = routine;
-    pending = nullptr;
-    pendingBytes = 0;
+    timer.tickRoutine = routine;
+    timer.tickUser = user;
+    timer.pending = nullptr;
+    timer.pendingBytes = 0;
     platform::unlockAudio();
 }
 
-void startDeviceOutput(const platform::AudioFormat& opened) {
+void startDeviceOutput(Timer& timer, const platform::AudioFormat& opened) {
     platform::lockAudio();
-    format = opened;
-    produced = 0;
+    timer.format = opened;
+    timer.produced = 0;
     platform::unlockAudio();
-    startSpeakerClock(opened);
+    if (timer.clock) startSpeakerClock(*timer.clock, opened);
 }
 
-void serviceDevice(void*, std::uint8_t* out, std::uint32_t frames, std::uint64_t nowNs) {
-    const std::uint32_t frameBytes = std::uint32_t(format.channels) * (format.bits / 8u);
-    const std::uint8_t silence = format.bits == 8 ? 0x80 : 0x00;
+void serviceDevice(void* user, std::uint8_t* out, std::uint32_t frames, std::uint64_t nowNs) {
+    Timer& timer = *static_cast<Timer*>(user);
+    const std::uint32_t frameBytes = std::uint32_t(timer.format.channels) * (timer.format.bits / 8u);
+    const std::uint8_t silence = timer.format.bits == 8 ? 0x80 : 0x00;
     const std::size_t wanted = std::size_t(frames) * frameBytes;
     std::size_t done = 0;
     while (done < wanted) {
-        if (pendingBytes == 0) {
-            if (!handlerInstalled || !tickRoutine || tickRoutine(produced, pending, pendingBytes) != 0 ||
-                pendingBytes == 0) {
+        if (timer.pendingBytes == 0) {
+            if (!timer.handlerInstalled || !timer.tickRoutine ||
+                timer.tickRoutine(timer.tickUser, timer.produced, timer.pending, timer.pendingBytes) != 0 ||
+                timer.pendingBytes == 0) {
                 std::memset(out + done, silence, wanted - done);
-                produced += (wanted - done) / frameBytes;
-                pendingBytes = 0;
+                timer.produced += (wanted - done) / frameBytes;
+                timer.pendingBytes = 0;
                 break;
             }
         }
-        const std::size_t n = std::min<std::size_t>(pendingBytes, wanted - done);
-        std::memcpy(out + done, pending, n);
-        pending += n;
-        pendingBytes -= std::uint32_t(n);
+        const std::size_t n = std::min<std::size_t>(timer.pendingBytes, wanted - done);
+        std::memcpy(out + done, timer.pending, n);
+        timer.pending += n;
+        timer.pendingBytes -= std::uint32_t(n);
         done += n;
-        produced += n / frameBytes;
+        timer.produced += n / frameBytes;
     }
-    noteFramesHanded(produced, nowNs);
+    if (timer.clock) noteFramesHanded(*timer.clock, timer.produced, nowNs);
 }
 
 } // namespace sound

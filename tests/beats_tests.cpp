@@ -2,6 +2,7 @@
 // against the same pictures drawn by hand into a second frame) and how often it flashes white
 // (each flash waits for one retrace and leaves the whole DAC white).
 #include "gfx/frame.h"
+#include "gfx/frame_testing.h"
 #include "gfx/image_bank.h"
 #include "gfx/palette.h"
 #include "platform/display.h"

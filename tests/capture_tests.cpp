@@ -296,6 +296,11 @@ TEST(CaptureArguments, EachWrongCommandLineIsOneLineNamingWhatIsWrong) {
         {{"--max-seconds", "0"}, "--max-seconds 0: give a number of seconds above 0"},
         {{"--max-seconds", "-3"}, "--max-seconds -3: give a number of seconds above 0"},
         {{"--max-seconds", "1e3"}, "--max-seconds 1e3"},
+        // Beyond the bound however it is written, never wrapped round to a small number.
+        {{"--max-seconds", "18446744074.000000000"}, "--max-seconds 18446744074.000000000: give a number of seconds"},
+        {{"--max-seconds", "999999999999.999999999"}, "--max-seconds 999999999999.999999999: give a number"},
+        {{"--max-seconds", "10000000.000000001"}, "--max-seconds 10000000.000000001: give a number of seconds"},
+        {{"--max-seconds", "10000000.000000000"}, ""},
         {{"--max-seconds"}, "--max-seconds needs a value"},
         {{"--", "-odd.s3m"}, ""},
         {{"-q", "--", "--help"}, ""},
@@ -450,6 +455,44 @@ TEST(CaptureRun, AFolderHoldsOneRunOnly) {
     EXPECT_TRUE(fs::exists(out / "frames" / "cover.png"));
     EXPECT_TRUE(fs::exists(out / "frames" / "000029.png"));
     EXPECT_FALSE(fs::exists(out / "frames" / "000030.png"));
+}
+
+// A frames/ in the output folder that is a link to another folder is refused, with --replace or
+// without: nothing is written into that folder or cleared from it, and the link stays.
+TEST(CaptureRun, AFramesLinkInTheOutputFolderIsRefusedAndNothingGoesThroughIt) {
+    const ScratchDir scratch("link");
+    const std::string song = writeModule(scratch.path / "song.s3m", fixtureSong(1, {0}));
+    struct Case {
+        const char* name;
+        bool replace;
+        std::vector<std::string> theirs; // the files in the folder the link leads to
+    };
+    const Case cases[] = {
+        {"to the user's own frames, with --replace", true, {"000000.png", "000001.png"}},
+        {"to a folder of other files", false, {"notes.txt"}},
+        {"to an empty folder", false, {}},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path theirs = scratch.path / ("theirs" + std::to_string(index));
+        const fs::path out = scratch.path / ("out" + std::to_string(index++));
+        fs::create_directories(theirs);
+        fs::create_directories(out);
+        for (const std::string& name : c.theirs) testfiles::writeBytes(theirs / name, {7, 7});
+        fs::create_directory_symlink(theirs, out / "frames");
+        capture::Options options = quietOptions(song, out);
+        options.maxNs = 500'000'000;
+        options.replace = c.replace;
+        const capture::Result result = capture::runCapture(options);
+        EXPECT_EQ(result.ending, capture::Ending::NotStarted);
+        EXPECT_EQ(capture::exitCode(result), 1);
+        EXPECT_NE(result.error.find((out / "frames").string() + " is a link"), std::string::npos) << result.error;
+        EXPECT_EQ(namesIn(theirs), std::set<std::string>(c.theirs.begin(), c.theirs.end()));
+        for (const std::string& name : c.theirs) EXPECT_EQ(testfiles::readBytes(theirs / name), (std::vector<std::uint8_t>{7, 7}));
+        EXPECT_TRUE(fs::is_symlink(out / "frames"));
+        EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1); // the link alone
+    }
 }
 
 // What cannot be read or written into is refused before anything is written: one line, exit

@@ -2,14 +2,18 @@
 // how a load that fails part-way leaves SoundConfig (each failing load in a child process).
 #include "sound_fixture.h"
 
+#include "sound/errors.h"
 #include "sound/files.h"
+#include "sound/files_testing.h"
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <set>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -25,8 +29,7 @@ const std::vector<std::uint8_t> Example = {0x03, 0x00, 0x05, 0x00, 0x20, 0x02, 0
 using ConfigTest = SoundTest;
 
 TEST_F(ConfigTest, SavesTheExampleBytesAndLoadsThemUnderTheOtherSpelling) {
-    SoundConfig = {3, 5, 0x220, 5, 1, 44100, 10};
-    sound::saveSoundConfig("MIDAS.CFG");
+    sound::saveSoundConfig("MIDAS.CFG", {3, 5, 0x220, 5, 1, 44100, 10});
     EXPECT_EQ(testfiles::readBytes("MIDAS.CFG"), Example);
 
     sound::setSoundDefaults();
@@ -40,9 +43,7 @@ TEST_F(ConfigTest, SavesTheExampleBytesAndLoadsThemUnderTheOtherSpelling) {
     EXPECT_EQ(SoundConfig.outputMode, 10);
 }
 
-TEST_F(ConfigTest, DefaultsAndTheZeroedStart) {
-    EXPECT_EQ(SoundConfig.deviceNumber, 0);
-    EXPECT_EQ(SoundConfig.mixingRate, 0);
+TEST_F(ConfigTest, Defaults) {
     sound::setSoundDefaults();
     EXPECT_EQ(SoundConfig.deviceNumber, -1);
     EXPECT_EQ(SoundConfig.cardType, -1);
@@ -51,10 +52,6 @@ TEST_F(ConfigTest, DefaultsAndTheZeroedStart) {
     EXPECT_EQ(SoundConfig.dma, 0xFFFF);
     EXPECT_EQ(SoundConfig.mixingRate, 44100);
     EXPECT_EQ(SoundConfig.outputMode, 0);
-    EXPECT_FALSE(sound::SoundKitSettings.avoidEms);
-    EXPECT_TRUE(sound::SoundKitSettings.useVirtualDma);
-    EXPECT_EQ(sound::SoundKitSettings.presetChannels, 0);
-    EXPECT_EQ(sound::SoundKitSettings.amplification, -1);
 }
 
 TEST_F(ConfigTest, NamesAreFoundWhateverTheirCase) {
@@ -67,8 +64,9 @@ TEST_F(ConfigTest, NamesAreFoundWhateverTheirCase) {
     EXPECT_EQ(SoundConfig.mixingRate, 44100);
 
     // The save goes into the file that is there, not into a second one.
-    SoundConfig.mixingRate = 22050;
-    sound::saveSoundConfig("MIDAS.CFG");
+    sound::SoundSettings changed = SoundConfig;
+    changed.mixingRate = 22050;
+    sound::saveSoundConfig("MIDAS.CFG", changed);
     EXPECT_EQ(testfiles::readBytes("Midas.Cfg")[10], 0x22);
     int files = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(".")) ++files;
@@ -104,33 +102,183 @@ TEST_F(ConfigTest, OfSeveralSpellingsTheTestTheLoadAndTheSaveTakeTheSameOne) {
         sound::setSoundDefaults();
         sound::loadSoundConfig("midas.cfg");
         EXPECT_EQ(SoundConfig.deviceNumber, takenDevice);
-        SoundConfig.deviceNumber = 9;
-        sound::saveSoundConfig("MIDAS.CFG");
+        sound::SoundSettings changed = SoundConfig;
+        changed.deviceNumber = 9;
+        sound::saveSoundConfig("MIDAS.CFG", changed);
         for (std::size_t i = 0; i < c.spellings.size(); ++i)
             EXPECT_EQ(testfiles::readBytes(c.spellings[i])[0], std::string(c.spellings[i]) == c.taken ? 9 : i) << c.spellings[i];
     }
 }
 
 TEST_F(ConfigTest, ANewFileIsCreatedUnderTheNameGiven) {
-    SoundConfig = {4, 1, 0, 0, 0, 0, 0};
-    sound::saveSoundConfig("MIDAS.CFG");
+    sound::saveSoundConfig("MIDAS.CFG", {4, 1, 0, 0, 0, 0, 0});
     EXPECT_TRUE(fs::is_regular_file("MIDAS.CFG"));
     EXPECT_EQ(testfiles::readBytes("MIDAS.CFG"), testfiles::configBytes(4, 1, 0, 0, 0, 0, 0));
 }
 
-TEST_F(ConfigTest, OnlyTheFirst14BytesAreReadAndASaveKeepsTheTail) {
+TEST_F(ConfigTest, OnlyTheFirst14BytesAreRead) {
     std::vector<std::uint8_t> longer = Example;
     for (int i = 0; i < 6; ++i) longer.push_back(std::uint8_t(0xE0 + i));
     testfiles::writeBytes("MIDAS.CFG", longer);
     sound::setSoundDefaults();
     sound::loadSoundConfig("midas.cfg");
     EXPECT_EQ(SoundConfig.outputMode, 10);
+}
 
-    SoundConfig.deviceNumber = 1;
-    sound::saveSoundConfig("MIDAS.CFG");
-    std::vector<std::uint8_t> expected = longer;
-    expected[0] = 1;
-    EXPECT_EQ(testfiles::readBytes("MIDAS.CFG"), expected);
+std::set<std::string> entriesHere() {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(".")) names.insert(entry.path().filename().string());
+    return names;
+}
+
+// Whatever holds the name, before the save or swapped in while it is being written, the save
+// leaves a regular MIDAS.CFG of exactly the 14 bytes, writes into no other file, and leaves no
+// file of its own beside it. A replaced file's permissions stay, readable by its owner.
+TEST_F(ConfigTest, ASaveReplacesWhatHoldsTheNameWholeAndWritesThroughNothing) {
+    const std::vector<std::uint8_t> theirs(100, 0x5A); // another of the user's files
+    struct Case {
+        const char* name;
+        void (*place)();
+        bool whileWriting; // placed between the open and the close
+        fs::perms mode;    // MIDAS.CFG's permissions afterwards, or unknown for a new file's
+    };
+    const Case cases[] = {
+        {"a longer file", [] { testfiles::writeBytes("MIDAS.CFG", std::vector<std::uint8_t>(100, 1)); }, false,
+         fs::perms::unknown},
+        {"a link to another file", [] { fs::create_symlink("theirs", "MIDAS.CFG"); }, false, fs::perms::unknown},
+        {"a link to another file, swapped in while writing", [] { fs::create_symlink("theirs", "MIDAS.CFG"); }, true,
+         fs::perms::unknown},
+        {"a second name of another file", [] { fs::create_hard_link("theirs", "MIDAS.CFG"); }, false, fs::perms::unknown},
+        {"a link to nothing", [] { fs::create_symlink("nowhere", "midas.cfg"); }, false, fs::perms::unknown},
+        {"a link to nothing, made while writing", [] { fs::create_symlink("nowhere", "MIDAS.CFG"); }, true,
+         fs::perms::unknown},
+        {"a link to itself", [] { fs::create_symlink("MIDAS.CFG", "MIDAS.CFG"); }, false, fs::perms::unknown},
+        {"a file only its owner may use",
+         [] {
+             testfiles::writeBytes("MIDAS.CFG", {9});
+             fs::permissions("MIDAS.CFG", fs::perms::owner_read | fs::perms::owner_write);
+         },
+         false, fs::perms::owner_read | fs::perms::owner_write},
+        {"a file that may be written but not read",
+         [] {
+             testfiles::writeBytes("MIDAS.CFG", {9});
+             fs::permissions("MIDAS.CFG", fs::perms::owner_write | fs::perms::group_write);
+         },
+         false, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_write},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : fs::directory_iterator(".")) fs::remove(entry.path());
+        testfiles::writeBytes("theirs", theirs);
+        if (!c.whileWriting) c.place();
+        const std::set<std::string> expected = [] {
+            std::set<std::string> names = entriesHere();
+            names.insert("MIDAS.CFG");
+            return names;
+        }();
+        sound::SoundFile* file = nullptr;
+        ASSERT_EQ(sound::openFileForWriting("MIDAS.CFG", file), sound::ErrorNone);
+        ASSERT_EQ(sound::writeFile(file, Example.data(), std::uint32_t(Example.size())), sound::ErrorNone);
+        if (c.whileWriting) c.place();
+        ASSERT_EQ(sound::closeFile(file), sound::ErrorNone);
+
+        const std::string taken = sound::findFileName("MIDAS.CFG");
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(taken)));
+        EXPECT_EQ(testfiles::readBytes(taken), Example);
+        EXPECT_EQ(testfiles::readBytes("theirs"), theirs);
+        std::set<std::string> expectedNow = expected;
+        if (taken != "MIDAS.CFG") {
+            expectedNow.erase("MIDAS.CFG");
+            expectedNow.insert(taken);
+        }
+        EXPECT_EQ(entriesHere(), expectedNow);
+        if (c.mode != fs::perms::unknown) {
+            EXPECT_EQ(fs::status(taken).permissions() & fs::perms::all, c.mode);
+        }
+    }
+}
+
+// A folder made under the name while the save is written is not replaced: the save fails on
+// "Unable to write file" and leaves the folder and nothing of its own.
+TEST_F(ConfigTest, AFolderThatTakesTheNameDuringTheSaveStays) {
+    sound::SoundFile* file = nullptr;
+    ASSERT_EQ(sound::openFileForWriting("MIDAS.CFG", file), sound::ErrorNone);
+    ASSERT_EQ(sound::writeFile(file, Example.data(), std::uint32_t(Example.size())), sound::ErrorNone);
+    fs::create_directory("MIDAS.CFG");
+    testfiles::writeBytes("MIDAS.CFG/inside", {1});
+    EXPECT_EQ(sound::closeFile(file), sound::ErrorUnableToWrite);
+    EXPECT_TRUE(fs::is_directory("MIDAS.CFG"));
+    EXPECT_EQ(entriesHere(), std::set<std::string>{"MIDAS.CFG"});
+}
+
+// Two setups in one folder, each with its dialog open: both saves succeed, in either order of
+// their closes, and the file left is the whole answer of the one that closed last.
+TEST_F(ConfigTest, TwoSavesThatMeetBothSucceedAndTheLastStays) {
+    const std::vector<std::uint8_t> answers[2] = {testfiles::configBytes(3, 5, 0x220, 5, 1, 44100, 10),
+                                                  testfiles::configBytes(4, 1, 0, 0, 0, 0, 0)};
+    struct Case {
+        const char* name;
+        bool fileBefore;
+        int firstToClose;
+    };
+    const Case cases[] = {
+        {"the first opened closes first", false, 0},
+        {"the second opened closes first", false, 1},
+        {"over an earlier file", true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : fs::directory_iterator(".")) fs::remove(entry.path());
+        if (c.fileBefore) testfiles::writeBytes("MIDAS.CFG", {1, 2, 3});
+        sound::SoundFile* files[2] = {};
+        for (int i : {0, 1}) {
+            ASSERT_EQ(sound::openFileForWriting("MIDAS.CFG", files[i]), sound::ErrorNone);
+            ASSERT_EQ(sound::writeFile(files[i], answers[i].data(), 14), sound::ErrorNone);
+        }
+        EXPECT_EQ(sound::closeFile(files[c.firstToClose]), sound::ErrorNone);
+        EXPECT_EQ(sound::closeFile(files[1 - c.firstToClose]), sound::ErrorNone);
+        EXPECT_EQ(testfiles::readBytes("MIDAS.CFG"), answers[1 - c.firstToClose]);
+        EXPECT_EQ(entriesHere(), std::set<std::string>{"MIDAS.CFG"});
+    }
+}
+
+// The same race between processes, as two double starts would run it: every save of every round
+// succeeds, and the file is always one whole answer.
+TEST_F(ConfigTest, SavesRacingInSeveralProcessesAllSucceedAndLeaveOneWholeAnswer) {
+    constexpr int Rounds = 10;
+    constexpr int Savers = 4;
+    constexpr int Saved = 42; // a saver's exit code once its save returned; a sound error exits with 0
+    for (int round = 0; round < Rounds; ++round) {
+        SCOPED_TRACE(round);
+        fs::remove("MIDAS.CFG");
+        int start[2];
+        ASSERT_EQ(pipe(start), 0);
+        pid_t savers[Savers];
+        for (int i = 0; i < Savers; ++i) {
+            savers[i] = fork();
+            if (savers[i] == 0) {
+                close(start[1]);
+                char go = 0;
+                if (read(start[0], &go, 1) != 1) _exit(1);
+                sound::saveSoundConfig("MIDAS.CFG", {std::int16_t(i), 1, std::uint16_t(0x1111 * i), 0, 0, 0, 0});
+                _exit(Saved);
+            }
+        }
+        close(start[0]);
+        const char go[Savers] = {};
+        ASSERT_EQ(write(start[1], go, Savers), Savers); // every saver starts at once
+        close(start[1]);
+        for (const pid_t saver : savers) {
+            int status = 0;
+            ASSERT_EQ(waitpid(saver, &status, 0), saver);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == Saved) << status;
+        }
+        const std::vector<std::uint8_t> left = testfiles::readBytes("MIDAS.CFG");
+        ASSERT_EQ(left.size(), 14u);
+        EXPECT_LT(left[0], Savers);
+        EXPECT_EQ(left, testfiles::configBytes(left[0], 1, std::uint16_t(0x1111 * left[0]), 0, 0, 0, 0));
+        EXPECT_EQ(entriesHere(), std::set<std::string>{"MIDAS.CFG"});
+    }
 }
 
 TEST_F(ConfigTest, ExistenceTestCountsWhatCannotBeOpenedAsAbsent) {
@@ -156,8 +304,7 @@ void reportConfig() {
 void childStart() {
     platform::headless::reset();
     std::atexit(reportConfig);
-    sound::setSoundDefaults();
-    SoundConfig.outputMode = 0x7777; // shows whether the seventh word was read
+    sound::setSoundDefaults(); // outputMode 0: the file's seventh word would make it 10
 }
 
 using ConfigExitTest = SoundTest;
@@ -169,7 +316,7 @@ TEST_F(ConfigExitTest, ThirteenByteFileLoadsSixSettingsThenEndsOn29) {
             childStart();
             sound::loadSoundConfig("midas.cfg");
         },
-        ::testing::ExitedWithCode(0), "\\[3 5 220 5 1 44100 7777\\|<clear>MIDAS Error: Unexpected end of file\n\\]");
+        ::testing::ExitedWithCode(0), "\\[3 5 220 5 1 44100 0\\|<clear>MIDAS Error: Unexpected end of file\n\\]");
 }
 
 constexpr sound::SoundSettings ExampleSettings = {3, 5, 0x220, 5, 1, 44100, 10};
@@ -298,7 +445,8 @@ TEST_F(ConfigExitTest, ALoadThatCannotOpenItsFileSaysWhy) {
 
 // A save that fails ends on the line that names the cause, leaves no file it made, and leaves a
 // file that was there as it was: a full disk (or quota), a file-size limit (an error, not the
-// signal that ends a program outgrowing it), a FIFO or a device in its place, no access.
+// signal that ends a program outgrowing it), a FIFO or a device in its place, no access, the
+// current folder removed under the program.
 TEST_F(ConfigExitTest, ASaveThatFailsSaysWhyAndLeavesTheFolderAsItWas) {
     struct Case {
         const char* name;
@@ -310,6 +458,12 @@ TEST_F(ConfigExitTest, ASaveThatFailsSaysWhyAndLeavesTheFolderAsItWas) {
     };
     auto limitFileSize = [] { limitFileSizeForTheSave(8); };
     auto noAccess = [] { becomeNobody(); }; // the folder is the superuser's
+    auto readOnlyFile = [] {
+        fs::permissions(".", fs::perms::all);
+        fs::permissions("MIDAS.CFG", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        becomeNobody();
+    };
+    auto folderRemoved = [] { fs::remove(fs::current_path()); };
     const Case cases[] = {
         {"a full disk, no file before", Entry::Nothing, ENOSPC, nullptr, "Disk full", ""},
         {"a full disk, a 6-byte file before", Entry::Bytes6, ENOSPC, nullptr, "Disk full", "MIDAS.CFG:6:1.2.3.4.5.6. "},
@@ -321,6 +475,9 @@ TEST_F(ConfigExitTest, ASaveThatFailsSaysWhyAndLeavesTheFolderAsItWas) {
         {"a FIFO", Entry::Fifo, 0, nullptr, "Unable to write file", "MIDAS.CFG "},
         {"a device", Entry::LinkToDevFull, 0, nullptr, "Unable to write file", "MIDAS.CFG "},
         {"a folder nobody may write to", Entry::Nothing, 0, noAccess, "Access denied", ""},
+        {"a file nobody may write, in a folder anyone may", Entry::Bytes6, 0, readOnlyFile, "Access denied",
+         "MIDAS.CFG:6:1.2.3.4.5.6. "},
+        {"the current folder removed", Entry::Nothing, 0, folderRemoved, "Invalid path", ""},
     };
     int index = 0;
     for (const Case& c : cases) {
@@ -333,10 +490,9 @@ TEST_F(ConfigExitTest, ASaveThatFailsSaysWhyAndLeavesTheFolderAsItWas) {
                 place(c.before, "MIDAS.CFG");
                 childStart();
                 std::atexit(reportFolder);
-                SoundConfig = ExampleSettings;
                 if (c.limit) c.limit();
                 if (c.hostError) sound::failNextFileWrite(c.hostError);
-                sound::saveSoundConfig("MIDAS.CFG");
+                sound::saveSoundConfig("MIDAS.CFG", ExampleSettings);
             },
             ::testing::ExitedWithCode(0),
             std::string("\\[") + c.after + "\\|<clear>MIDAS Error: " + c.line + "\n\\]");
@@ -350,7 +506,7 @@ TEST_F(ConfigExitTest, NoHeapForTheFilesStateEndsOn2) {
                 testfiles::writeBytes("MIDAS.CFG", Example);
                 childStart();
                 sound::failNextFileStateAllocation();
-                if (save) sound::saveSoundConfig("MIDAS.CFG");
+                if (save) sound::saveSoundConfig("MIDAS.CFG", ExampleSettings);
                 else sound::loadSoundConfig("midas.cfg");
             },
             ::testing::ExitedWithCode(0), "\\|<clear>MIDAS Error: Out of conventional memory\n\\]")
@@ -362,7 +518,8 @@ TEST_F(ConfigTest, FirstFiveWordsFFFFhLetTheKitFindEverything) {
     testfiles::writeShowFiles(3);
     testfiles::writeBytes("MIDAS.CFG", testfiles::configBytes(-1, -1, 0xFFFF, 0xFFFF, 0xFFFF, 44100, 10));
     sound::startMusic();
-    EXPECT_EQ(SoundConfig.deviceNumber, 3);
+    EXPECT_EQ(SoundConfig.deviceNumber, -1); // detection answers; the settings stay as read
+    EXPECT_EQ(sound::currentSoundDeviceIndex(), 3);
     EXPECT_EQ(sound::SoundDeviceTable[3].port, 0x220);
     EXPECT_EQ(sound::SoundDeviceTable[3].cardType, 5);
     sound::stopMusic();

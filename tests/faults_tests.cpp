@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -222,13 +224,12 @@ TEST_F(Faults, BrokenOrOddFilesEndWithTheirLineAndNeverACrash) {
     const Bytes device7 = {0x07, 0x00, 0x01, 0x00, 0x20, 0x02, 0x05, 0x00, 0x01, 0x00, 0x44, 0xAC, 0x0A, 0x00};
     const Bytes otherFormat = {'R', 'I', 'F', 'F', 0x24, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
     const FileCase cases[] = {
-        // A configuration that cannot be read counts as missing: the setup runs, its input (not a
-        // terminal, and empty) ends at once, which is Esc, and the start then finds no file it can
-        // open. Only a regular file is read: a FIFO would block the open for ever.
+        // A configuration that is no file cannot be read, nor could a save replace it: the
+        // start-up's check says so before the setup asks anything. Only a regular file is read: a
+        // FIFO would block the open for ever.
         {"config is a folder", {FileSpec::Folder, {}}, {FileSpec::Bytes_, {}}, true,
-         "Configuration NOT saved\nMIDAS Error: Unable to open file\n"},
-        {"config is a FIFO", {FileSpec::Fifo, {}}, {FileSpec::Bytes_, {}}, true,
-         "Configuration NOT saved\nMIDAS Error: Unable to open file\n"},
+         "MIDAS Error: Unable to open file\n"},
+        {"config is a FIFO", {FileSpec::Fifo, {}}, {FileSpec::Bytes_, {}}, true, "MIDAS Error: Unable to open file\n"},
         {"config is empty", {FileSpec::Bytes_, {}}, {FileSpec::Bytes_, {}}, true,
          "MIDAS Error: Unexpected end of file\n"},
         {"config of 13 bytes", {FileSpec::Bytes_, Bytes(SoundBlaster16.begin(), SoundBlaster16.end() - 1)},
@@ -450,6 +451,93 @@ TEST_F(Faults, AConsoleWhoseReaderHasGoneChangesNothing) {
     }
 }
 
+// A program started with its keys and its standard output through pipes the test holds.
+struct Started {
+    pid_t pid = -1;
+    int keys = -1;       // what the program reads its keys from
+    int keysQueued = -1; // the same pipe's reading end, to see what is still unread
+    int output = -1;
+
+    void start(const fs::path& folder, std::vector<std::string> env) {
+        int in[2], out[2];
+        if (pipe(in) != 0 || pipe(out) != 0) return;
+        const fs::path program = fs::path(VARTELIO_BINARY_DIR) / "vartelio";
+        std::vector<char*> envp;
+        for (auto& v : env) envp.push_back(v.data());
+        envp.push_back(nullptr);
+        pid = fork();
+        if (pid == 0) {
+            if (chdir(folder.c_str()) != 0) _exit(120);
+            const int quiet = open("/dev/null", O_WRONLY);
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            dup2(quiet, 2);
+            char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+            execve(program.c_str(), argv, envp.data());
+            _exit(121);
+        }
+        close(out[1]);
+        keys = in[1];
+        keysQueued = in[0];
+        output = out[0];
+    }
+    void type(const std::string& text) const { ASSERT_EQ(write(keys, text.data(), text.size()), ssize_t(text.size())); }
+    // Waits, for at most 10 s, until the program has read every key typed so far.
+    bool readEveryKey() const {
+        for (int waited = 0; waited < 2000; ++waited) {
+            int unread = 0;
+            if (ioctl(keysQueued, FIONREAD, &unread) != 0) return false;
+            if (unread == 0) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+    // The next line it writes, within 10 s.
+    std::string line() const {
+        std::string text;
+        char c = 0;
+        for (;;) {
+            pollfd ready{output, POLLIN, 0};
+            if (poll(&ready, 1, 10000) != 1 || read(output, &c, 1) != 1) return text + "<none>";
+            if (c == '\n') return text;
+            text += c;
+        }
+    }
+    // Ends it with SIGTERM; its exit code, -1 when a signal ended it.
+    int end() {
+        kill(pid, SIGTERM);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        for (const int fd : {keys, keysQueued, output}) close(fd);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+};
+
+// Two first runs in one folder (two terminals, a double start), both at the last question of
+// their dialogs, answer it at the same moment: both saves succeed, both shows run, and the file
+// left is one whole answer.
+TEST_F(Faults, TwoSetupsInOneFolderBothSaveAndBothShowsStart) {
+    testfiles::writeBytes(folder / "vartelio.s3m", module);
+    const std::string everyAnswerButTheLast(5, '\r');
+    Started first, second;
+    for (Started* run : {&first, &second}) {
+        run->start(folder, showEnvironment());
+        ASSERT_GT(run->pid, 0);
+        run->type(everyAnswerButTheLast);
+    }
+    ASSERT_TRUE(first.readEveryKey());
+    ASSERT_TRUE(second.readEveryKey());
+    first.type("\r");
+    second.type("\r");
+    EXPECT_EQ(first.line(), "Configuration written to MIDAS.CFG");
+    EXPECT_EQ(second.line(), "Configuration written to MIDAS.CFG");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    EXPECT_EQ(first.end(), 128 + SIGTERM);
+    EXPECT_EQ(second.end(), 128 + SIGTERM);
+    EXPECT_EQ(testfiles::readBytes(folder / "MIDAS.CFG").size(), 14u);
+    EXPECT_EQ(filesIn(folder), (std::set<std::string>{"MIDAS.CFG", "vartelio.s3m"}));
+}
+
 // The setup's save under a file-size limit too small for MIDAS.CFG (ulimit -f): one line naming
 // the cause, exit code 0, no file left behind, and no SIGXFSZ.
 TEST_F(Faults, ASaveUnderAFileSizeLimitEndsOnDiskFullAndLeavesNoFile) {
@@ -514,7 +602,7 @@ TEST_F(Faults, TheModuleCutAtEveryKibibyteEndsWithItsLine) {
                 platform::headless::reset();
                 platform::headless::pressEscFromQuery(0);
                 std::atexit([] { std::fputs(platform::headless::consoleTranscript().c_str(), stderr); });
-                show::mainSequence();
+                std::exit(show::mainSequence());
             },
             ::testing::ExitedWithCode(0), "MIDAS Error: (Unexpected end of file|Invalid module file)");
     }

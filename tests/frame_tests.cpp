@@ -1,5 +1,6 @@
 // BackBuffer, presentFrame, the headless retrace clock and the DAC stand-in.
 #include "gfx/frame.h"
+#include "gfx/frame_testing.h"
 #include "platform/monotonic_clock.h"
 #include "platform/display.h"
 #include "platform/common/retrace.h"

@@ -4,6 +4,7 @@
 #include "sound_fixture.h"
 
 #include "sound/errors.h"
+#include "sound/kit_testing.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -15,13 +16,11 @@
 
 namespace {
 
-using sound::SoundConfig;
 using sound::SoundDeviceTable;
 
-void configure(std::int16_t device, std::uint16_t rate, std::uint16_t mode, std::uint16_t port = 0xFFFF,
-               std::uint16_t irq = 0xFFFF, std::uint16_t dma = 0xFFFF, std::int16_t cardType = -1) {
-    sound::setSoundDefaults();
-    SoundConfig = {device, cardType, port, irq, dma, rate, mode};
+sound::SoundSettings settingsOf(std::int16_t device, std::uint16_t rate, std::uint16_t mode, std::uint16_t port = 0xFFFF,
+                                std::uint16_t irq = 0xFFFF, std::uint16_t dma = 0xFFFF, std::int16_t cardType = -1) {
+    return {device, cardType, port, irq, dma, rate, mode};
 }
 
 using KitTest = SoundTest;
@@ -53,8 +52,7 @@ TEST_F(KitTest, RefusesWhatMustNotReachADevice) {
         platform::headless::reset();
         sound::resetSoundDevices();
         platform::headless::setHostAudioPresent(c.hostPresent);
-        configure(c.device, c.rate, 10);
-        EXPECT_EQ(sound::startSoundKit(), c.code) << c.name;
+        EXPECT_EQ(sound::startSoundKit(settingsOf(c.device, c.rate, 10)), c.code) << c.name;
         EXPECT_EQ(sound::currentSoundDeviceIndex(), c.chosen) << c.name;
         EXPECT_EQ(platform::headless::audioState().open, c.code == 0) << c.name;
         if (c.code == sound::ErrorInvalidArguments) {
@@ -66,9 +64,9 @@ TEST_F(KitTest, RefusesWhatMustNotReachADevice) {
 }
 
 TEST_F(KitTest, DetectionFindsTheHostOutputAsASoundBlaster16ElseNoSound) {
-    configure(-1, 44100, 0);
-    ASSERT_EQ(sound::startSoundKit(), 0);
-    EXPECT_EQ(SoundConfig.deviceNumber, 3);
+    const sound::SoundSettings found = settingsOf(-1, 44100, 0);
+    ASSERT_EQ(sound::startSoundKit(found), 0);
+    EXPECT_EQ(sound::currentSoundDeviceIndex(), 3);
     const sound::SoundDevice& blaster = SoundDeviceTable[3];
     EXPECT_EQ(blaster.port, 0x220);
     EXPECT_EQ(blaster.irq, 5);
@@ -78,9 +76,8 @@ TEST_F(KitTest, DetectionFindsTheHostOutputAsASoundBlaster16ElseNoSound) {
 
     platform::headless::setHostAudioPresent(false);
     sound::resetSoundDevices();
-    configure(-1, 44100, 0);
-    ASSERT_EQ(sound::startSoundKit(), 0);
-    EXPECT_EQ(SoundConfig.deviceNumber, 4);
+    ASSERT_EQ(sound::startSoundKit(found), 0);
+    EXPECT_EQ(sound::currentSoundDeviceIndex(), 4);
     EXPECT_EQ(SoundDeviceTable[3].cardType, 0); // nothing found, nothing set
     EXPECT_EQ(platform::headless::audioState().sink, platform::AudioSink::Silent);
     sound::closeSoundKit();
@@ -108,8 +105,7 @@ TEST_F(KitTest, DeviceDetectsOnlyWhenPortIrqAndDmaAreAllUnset) {
     for (const Case& c : cases) {
         sound::resetSoundDevices();
         SoundDeviceTable[3].irq = 9;
-        configure(c.device, 44100, 10, c.port, c.irq, c.dma, c.cardType);
-        ASSERT_EQ(sound::startSoundKit(), 0) << c.name;
+        ASSERT_EQ(sound::startSoundKit(settingsOf(c.device, 44100, 10, c.port, c.irq, c.dma, c.cardType)), 0) << c.name;
         const sound::SoundDevice& d = SoundDeviceTable[c.device];
         EXPECT_EQ(d.port, c.wantPort) << c.name;
         EXPECT_EQ(d.irq, c.wantIrq) << c.name;
@@ -141,8 +137,7 @@ TEST_F(KitTest, EachDeviceOpensTheOutputItCanPlay) {
         {"No Sound", 4, 44100, 10, 8000, 1, 8, AudioSink::Silent},
     };
     for (const Case& c : cases) {
-        configure(c.device, c.rate, c.mode, 0x220, 5, 1, 1);
-        ASSERT_EQ(sound::startSoundKit(), 0) << c.name;
+        ASSERT_EQ(sound::startSoundKit(settingsOf(c.device, c.rate, c.mode, 0x220, 5, 1, 1)), 0) << c.name;
         const auto state = platform::headless::audioState();
         EXPECT_TRUE(state.running) << c.name;
         EXPECT_EQ(state.sink, c.sink) << c.name;
@@ -156,8 +151,7 @@ TEST_F(KitTest, EachDeviceOpensTheOutputItCanPlay) {
 TEST_F(KitTest, DeviceThatFailsToStartGives21) {
     platform::headless::failAudioOpen(true);
     for (std::int16_t device : {0, 1, 2, 3, 4}) {
-        configure(device, 44100, 10, 0x220, 5, 1, 1);
-        EXPECT_EQ(sound::startSoundKit(), sound::ErrorHardwareFailure) << device;
+        EXPECT_EQ(sound::startSoundKit(settingsOf(device, 44100, 10, 0x220, 5, 1, 1)), sound::ErrorHardwareFailure) << device;
         EXPECT_TRUE(sound::stageMarked(sound::StageTimerInstalled));
         EXPECT_FALSE(sound::stageMarked(sound::StageDeviceStarted));
         sound::closeSoundKit();
@@ -198,8 +192,9 @@ TEST_F(KitTest, DeviceTableHoldsTheFiveDrivers) {
     EXPECT_EQ(none.portCount, 0);
     EXPECT_STREQ(none.cardTypeNames[0], "No Sound");
     // Detection runs in table order and stops at the first present device.
-    EXPECT_EQ(sound::detectSoundDevice(), 0);
-    EXPECT_EQ(sound::currentSoundDeviceIndex(), sound::SoundBlaster);
+    std::int16_t found = -1;
+    EXPECT_EQ(sound::detectSoundDevice(found), 0);
+    EXPECT_EQ(found, sound::SoundBlaster);
 }
 
 // Stage changes in the order they happened.
@@ -222,7 +217,6 @@ TEST_F(KitTest, StartMarksStagesAndTheCloseUndoesThemInTableOrder) {
                                      StageChannelsOpen, StageModulePlaying, StageTickRegistered},
                                     true));
     EXPECT_EQ(SoundDeviceTable[3].channelsOpen, 2);
-    EXPECT_FALSE(SoundKitSettings.useVirtualDma);
 
     stageLog.clear();
     closeSoundKit();

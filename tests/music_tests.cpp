@@ -18,8 +18,14 @@ using s3m::patternDelay;
 using s3m::patternLoop;
 
 // Every row start, as the player noted it.
-std::vector<sound::RowStartNote> noted;
-void noteRow(const sound::RowStartNote& note) { noted.push_back(note); }
+struct Noted {
+    std::uint64_t firstFrame;
+    std::uint16_t position, row, loopCount;
+};
+std::vector<Noted> noted;
+void noteRow(void*, const sound::RowNote& note) {
+    noted.push_back({note.firstFrame, note.place.position, note.place.row, note.place.loopCount});
+}
 
 struct Row {
     int position, row, loops;
@@ -43,7 +49,7 @@ class MusicClockTest : public SoundTest {
 protected:
     // Plays the module through startMusic on the device of `config` until `count` rows have
     // started, then stops the music.
-    std::vector<sound::RowStartNote> play(const s3m::Module& m, std::size_t count,
+    std::vector<Noted> play(const s3m::Module& m, std::size_t count,
                                           std::vector<std::uint8_t> config = testfiles::configBytes(4, 1, 0, 0, 0, 0, 0)) {
         testfiles::writeBytes("vartelio.s3m", s3m::write(m));
         testfiles::writeBytes("MIDAS.CFG", config);
@@ -64,7 +70,7 @@ protected:
     // The frame the last play's first row started at, counted from the device's start.
     std::uint64_t firstRowFrame = 0;
 
-    static std::vector<Row> rowsOf(const std::vector<sound::RowStartNote>& notes) {
+    static std::vector<Row> rowsOf(const std::vector<Noted>& notes) {
         std::vector<Row> rows;
         for (const auto& n : notes) rows.push_back({n.position, n.row, n.loopCount});
         return rows;
@@ -435,8 +441,8 @@ TEST_F(MusicClockTest, ClockIsTheLastRowWhoseFirstFrameTheSpeakerHasPlayed) {
     sound::stopMusic();
 }
 
-// A poll after a gap: every row heard since the poll before, in order, ending with MusicClock;
-// after a gap longer than the notes reach back, the newest of them that are still held.
+// A poll after a gap: every row heard since the poll before, in order, ending with MusicClock,
+// also after a gap longer than the notes reach back.
 TEST_F(MusicClockTest, APollHearsEveryRowPassedSinceThePollBefore) {
     struct Case {
         const char* name;
@@ -448,11 +454,11 @@ TEST_F(MusicClockTest, APollHearsEveryRowPassedSinceThePollBefore) {
         {"a frame a few rows later (0.6 s)", 42},
         {"10 s later", 701},
         {"40 s later, more rows than the notes hold", 2803},
+        {"3 minutes later, past the song's first pass", 12615},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         platform::headless::reset();
-        sound::resetMusic();
         testfiles::writeShowFiles(3);
         testfiles::writeBytes("MIDAS.CFG", blasterConfig());
         noted.clear();
@@ -474,21 +480,22 @@ TEST_F(MusicClockTest, APollHearsEveryRowPassedSinceThePollBefore) {
         sound::pollMusicClock();
         const long before = heardIndex();
         for (int frame = 0; frame < c.gapFrames; ++frame) gfx::waitRetrace();
-        sound::pollMusicClock();
+        sound::SongPoll poll = sound::pollMusicClock();
         const long now = heardIndex();
-        const long oldestHeld = long(noted.size()) - 256;
         std::vector<Row> expected;
-        for (long i = std::max(before + 1, oldestHeld); i <= now; ++i)
+        for (long i = before + 1; i <= now; ++i)
             expected.push_back({noted[std::size_t(i)].position, noted[std::size_t(i)].row, 0});
         std::vector<Row> polled;
-        for (const sound::SongTime t : sound::rowsHeardSincePoll()) polled.push_back({t.position, t.row, 0});
+        for (sound::SongTime t{}; sound::takeHeardRow(poll.heard, t);) polled.push_back({t.position, t.row, 0});
         EXPECT_EQ(polled, expected);
         if (!polled.empty()) {
             EXPECT_EQ(polled.back(), (Row{sound::MusicClock.position, sound::MusicClock.row, 0}));
         }
+        EXPECT_EQ(poll.now, sound::MusicClock);
         // A poll right after it hears nothing new.
-        sound::pollMusicClock();
-        EXPECT_TRUE(sound::rowsHeardSincePoll().empty() || heardIndex() > now);
+        sound::SongPoll again = sound::pollMusicClock();
+        sound::SongTime t{};
+        EXPECT_TRUE(!sound::takeHeardRow(again.heard, t) || heardIndex() > now);
         sound::stopMusic();
         gfx::freeBackBuffer();
     }
@@ -522,7 +529,6 @@ TEST_F(MusicClockTest, PlayerInfoFlagsANewRowOncePerRow) {
 TEST_F(MusicClockTest, SameModuleGivesTheSameClockInEveryFrame) {
     auto run = [&] {
         platform::headless::reset();
-        sound::resetMusic();
         testfiles::writeShowFiles(3);
         testfiles::writeBytes("MIDAS.CFG", blasterConfig());
         sound::startMusic();

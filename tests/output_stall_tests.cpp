@@ -64,7 +64,6 @@ TEST_F(OutputStall, SlowStartsAndHeldUpPollsKeepTheHostOutput) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         platform::headless::reset();
-        sound::resetMusic();
         testfiles::writeShowFiles(3);
         sound::startMusic();
         for (int frame = 0; frame < c.framesBefore; ++frame) {
@@ -118,7 +117,7 @@ TEST_F(OutputStall, TheShowReachesItsEndSilently) {
                              audioState().sink == platform::AudioSink::Silent ? "silent" : "host",
                              audioState().open ? "open" : "closed");
             });
-            show::mainSequence();
+            std::exit(show::mainSequence());
         },
         ::testing::ExitedWithCode(0), "end: scene 18 at \\(26, 63\\), output silent, audio closed");
 }

@@ -3,6 +3,7 @@
 #include "gfx/frame.h"
 #include "gfx/palette.h"
 #include "gfx/random.h"
+#include "gfx/random_testing.h"
 #include "platform/display.h"
 #include "platform/headless/controls.h"
 

@@ -1,4 +1,4 @@
-// The first-run sound setup: key scripts through the whole dialog with the SoundConfig and the
+// The first-run sound setup: key scripts through the whole dialog with the settings and the
 // answer they leave, the file and console line of the save, and the ways out (Esc, Ctrl+C, a
 // sound error, no memory) with the text screen given back before the line.
 #include "platform/headless/controls.h"
@@ -9,10 +9,13 @@
 #include "setup/dialog.h"
 #include "setup/screen.h"
 #include "setup/setup.h"
+#include "setup/setup_testing.h"
+#include "sound/kit_testing.h"
 #include "text_screen.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -42,7 +45,6 @@ void resetAll(bool hostAudio) {
     platform::headless::resetTextScreen();
     platform::headless::resetConsole();
     platform::headless::setHostAudioPresent(hostAudio);
-    sound::resetSoundConfig();
     sound::resetSoundDevices();
     setup::setDialogAllocator(nullptr);
 }
@@ -157,9 +159,9 @@ TEST_P(SetupFlow, LeavesTheSettingsAndTheAnswer) {
     const FlowCase& c = GetParam();
     resetAll(c.hostAudio);
     platform::headless::scriptKeys(c.keys);
-    EXPECT_EQ(setup::soundSetupDialog(), c.answer);
-    EXPECT_PRED2(sameSettings, sound::SoundConfig, c.settings)
-        << describe(sound::SoundConfig) << " instead of " << describe(c.settings);
+    SoundSettings settings{};
+    EXPECT_EQ(setup::soundSetupDialog(settings), c.answer);
+    EXPECT_PRED2(sameSettings, settings, c.settings) << describe(settings) << " instead of " << describe(c.settings);
     EXPECT_EQ(platform::headless::keysLeft(), 0u) << "the dialog read fewer keys than scripted";
     EXPECT_EQ(platform::headless::textCursorRow(), 25) << "cursor left in sight";
 }
@@ -184,7 +186,8 @@ int highlightedRow(const std::uint8_t* cells) {
 TEST(SetupScreens, DetectedCardHighlightedThenThePortAndIrqOfTheDevice) {
     resetAll(true);
     platform::headless::scriptKeys(Sb16Defaults + std::vector<std::uint16_t>{KeyEnter});
-    ASSERT_EQ(setup::soundSetupDialog(), 1);
+    SoundSettings answers{};
+    ASSERT_EQ(setup::soundSetupDialog(answers), 1);
     EXPECT_EQ(textIn(shown(0), 32, 48, 5), "Select Sound Card");
     EXPECT_EQ(textIn(shown(0), 11, 49, 7), "Gravis UltraSound (GF1 hardware mixing)");
     EXPECT_EQ(textIn(shown(0), 11, 18, 17), "No Sound");
@@ -210,14 +213,16 @@ TEST(SetupScreens, DetectedCardHighlightedThenThePortAndIrqOfTheDevice) {
 TEST(SetupScreens, NoSoundHighlightedWithoutASoundOutput) {
     resetAll(false);
     platform::headless::scriptKeys({KeyEnter});
-    ASSERT_EQ(setup::soundSetupDialog(), 1);
+    SoundSettings answers{};
+    ASSERT_EQ(setup::soundSetupDialog(answers), 1);
     EXPECT_EQ(highlightedRow(shown(0)), 17);
 }
 
 TEST(SetupScreens, GravisOffersOnlyItsSixteenBitModes) {
     resetAll(true);
     platform::headless::scriptKeys(repeat(KeyUp, 9) + std::vector<std::uint16_t>{KeyEnter, KeyEnter, KeyEnter});
-    ASSERT_EQ(setup::soundSetupDialog(), 1);
+    SoundSettings answers{};
+    ASSERT_EQ(setup::soundSetupDialog(answers), 1);
     const std::uint8_t* modes = shown(11);
     EXPECT_EQ(textIn(modes, 11, 21, 7), "16-bit mono");
     EXPECT_EQ(textIn(modes, 11, 23, 8), "16-bit stereo");
@@ -241,12 +246,13 @@ TEST(SetupScreens, AnotherCardsDetectRunsBeforeItsPortList) {
     sound::SoundDeviceTable[sound::ProAudioSpectrum].detect = probingDetect;
     // Pro Audio Spectrum plus, then the port list, Enter on the highlight, Esc at the IRQ.
     platform::headless::scriptKeys(repeat(KeyUp, 7) + std::vector<std::uint16_t>{KeyEnter, KeyEnter, KeyEsc});
-    EXPECT_EQ(setup::soundSetupDialog(), 0);
+    SoundSettings settings{};
+    EXPECT_EQ(setup::soundSetupDialog(settings), 0);
     EXPECT_EQ(detectCalls, 2);
     EXPECT_EQ(highlightedRow(shown(8)), 9); // 38Ch
-    EXPECT_EQ(sound::SoundConfig.port, 0x38C);
-    EXPECT_EQ(sound::SoundConfig.cardType, 2);
-    EXPECT_EQ(sound::SoundConfig.deviceNumber, 1);
+    EXPECT_EQ(settings.port, 0x38C);
+    EXPECT_EQ(settings.cardType, 2);
+    EXPECT_EQ(settings.deviceNumber, 1);
 }
 
 TEST(SetupScreens, RefusedEntryOpensTheBoxAgainEmpty) {
@@ -254,7 +260,8 @@ TEST(SetupScreens, RefusedEntryOpensTheBoxAgainEmpty) {
     platform::headless::scriptKeys(std::vector<std::uint16_t>{KeyEnter} + repeat(KeyDown, 6) +
                                    std::vector<std::uint16_t>{KeyEnter} + typed("22G") +
                                    std::vector<std::uint16_t>{KeyEnter, KeyEsc});
-    EXPECT_EQ(setup::soundSetupDialog(), 0);
+    SoundSettings answers{};
+    EXPECT_EQ(setup::soundSetupDialog(answers), 0);
     // Reads: card, 6 Downs, Enter on Other, then the box: 3 characters and Enter, then the box again.
     const std::size_t first = 1 + 6 + 1;
     EXPECT_EQ(textIn(shown(first + 3), 17, 19, 13), "22G");
@@ -318,6 +325,57 @@ TEST_F(SetupInFolder, AnExistingFileSkipsTheDialog) {
     setup::ensureSoundConfig();
     EXPECT_EQ(platform::headless::textScreenOpens(), 0);
     EXPECT_EQ(platform::headless::consoleTranscript(), "");
+}
+
+// A link to nothing in the file's place (an old MIDAS.CFG moved away): the dialog runs and its
+// save replaces the link with the file.
+TEST_F(SetupInFolder, ALinkToNothingBringsTheDialogAndTheSaveReplacesIt) {
+    std::filesystem::create_symlink("moved-away", "MIDAS.CFG");
+    platform::headless::setHostAudioPresent(false);
+    platform::headless::scriptKeys({KeyEnter});
+    setup::ensureSoundConfig();
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status("MIDAS.CFG")));
+    EXPECT_EQ(fileBytes("MIDAS.CFG"), (std::vector<std::uint8_t>{4, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(platform::headless::consoleTranscript(), "Configuration written to MIDAS.CFG\n");
+}
+
+// What no save could replace is said by the start-up's check, before a single question.
+TEST_F(SetupInFolder, WhatNoSaveCouldReplaceIsSaidBeforeTheQuestions) {
+    struct Case {
+        const char* name;
+        void (*place)();
+        const char* line;
+    };
+    const Case cases[] = {
+        {"a folder", [] { std::filesystem::create_directory("MIDAS.CFG"); }, "Unable to open file"},
+        {"a FIFO", [] { mkfifo("midas.cfg", 0644); }, "Unable to open file"},
+        {"a device", [] { std::filesystem::create_symlink("/dev/null", "MIDAS.CFG"); }, "Unable to open file"},
+        {"the current folder removed", [] { std::filesystem::remove(std::filesystem::current_path()); },
+         "Invalid path"},
+        {"a file that may be neither read nor written",
+         [] {
+             std::ofstream("MIDAS.CFG") << "old";
+             std::filesystem::permissions("MIDAS.CFG", std::filesystem::perms::none);
+             std::filesystem::permissions(".", std::filesystem::perms::all);
+             if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) std::abort(); // root may write anything
+         },
+         "Access denied"},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path dir = folder / std::to_string(index++);
+        std::filesystem::create_directory(dir);
+        EXPECT_EXIT(
+            {
+                std::filesystem::current_path(dir);
+                c.place();
+                std::atexit([] { std::fprintf(stderr, "dialogs=%d\n", platform::headless::textScreenOpens()); });
+                platform::headless::scriptKeys({KeyEnter});
+                setup::ensureSoundConfig();
+            },
+            ::testing::ExitedWithCode(0), std::string("^MIDAS Error: ") + c.line + "\ndialogs=0\n$");
+    }
 }
 
 // What the child left behind, printed as it exits for the parent to match.

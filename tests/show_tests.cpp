@@ -1,5 +1,6 @@
 // The program's exits, run in a child process each: Esc, a signal, a heap too small for BackBuffer.
 #include "gfx/frame.h"
+#include "gfx/frame_testing.h"
 #include "platform/display.h"
 #include "platform/headless/controls.h"
 #include "show/show.h"
@@ -26,7 +27,7 @@ void reportAtExit() {
     platform::headless::reset();
     platform::headless::pressEscFromQuery(n);
     std::atexit(reportAtExit);
-    show::mainSequence();
+    std::exit(show::mainSequence());
 }
 
 TEST(ShowExit, EscHeldOnTheFirstFrameEndsAfterThatFrame) {
@@ -49,7 +50,7 @@ TEST(ShowExit, SigtermEndsLikeEscWith143) {
                     if (platform::headless::retraceCount() == 5) std::raise(SIGTERM);
                 },
                 nullptr);
-            show::mainSequence();
+            std::exit(show::mainSequence());
         },
         ::testing::ExitedWithCode(128 + SIGTERM), "mode=3 audio=closed");
 }
@@ -62,7 +63,7 @@ TEST(ShowExit, HeapTooSmallForBackBufferEndsWith203InTextModeWithTheKitClosed) {
             platform::headless::reset();
             std::atexit(reportAtExit);
             gfx::setBackBufferAllocator([](std::size_t) -> void* { return nullptr; });
-            show::mainSequence();
+            std::exit(show::mainSequence());
         },
         ::testing::ExitedWithCode(203), "esc-tests=0 mode=3 audio=closed");
 }

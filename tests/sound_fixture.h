@@ -1,13 +1,16 @@
-// A clean slate for the sound tests: a fresh current folder, the headless platform and every
-// piece of the kit's state as at program start. Whatever a test started is closed afterwards.
+// A clean slate for the sound tests: a fresh current folder, the headless platform, the device
+// records as built in and no seams. Each test's start makes its own kit; whatever a test started
+// is released afterwards.
 #pragma once
 
 #include "gfx/frame.h"
+#include "gfx/frame_testing.h"
 #include "platform/headless/controls.h"
 #include "show_files.h"
 #include "sound/config.h"
 #include "sound/devices.h"
 #include "sound/kit.h"
+#include "sound/kit_testing.h"
 #include "sound/music.h"
 
 #include <gtest/gtest.h>
@@ -21,18 +24,13 @@ protected:
         home = std::filesystem::current_path();
         folder = testfiles::enterFreshFolder();
         platform::headless::reset();
-        sound::resetSoundConfig();
         sound::resetSoundDevices();
-        sound::resetKitSettings();
-        sound::resetMusic();
-        sound::setRowStartObserver(nullptr);
-        sound::setStageListener(nullptr);
+        sound::clearKitSeams();
         gfx::setBackBufferAllocator(nullptr);
     }
 
     void TearDown() override {
-        sound::setRowStartObserver(nullptr);
-        sound::setStageListener(nullptr);
+        sound::clearKitSeams();
         sound::releaseSoundKit();
         if (gfx::BackBuffer) gfx::freeBackBuffer();
         std::error_code ignored;

@@ -320,7 +320,7 @@ TEST(TimelineExit, TheMainSequenceEndsAfterTheLastSceneWithExitCode0) {
             platform::headless::reset();
             show::setFrameObserver(countFrame, nullptr);
             std::atexit(printExitReport);
-            show::mainSequence();
+            std::exit(show::mainSequence());
         },
         ::testing::ExitedWithCode(0), "exit: scene 18 at \\(26, 63\\), an Esc test in each of the polled frames, mode 3");
 }
@@ -340,7 +340,7 @@ TEST(TimelineExit, EscInTheMiddleOfASceneEndsInThatFrame) {
             platform::headless::reset();
             show::setFrameObserver(pressEscAt11And40, nullptr);
             std::atexit(printExitReport);
-            show::mainSequence();
+            std::exit(show::mainSequence());
         },
         ::testing::ExitedWithCode(0), "exit: scene 11 at \\(11, 40\\), an Esc test in each of the polled frames, mode 3");
 }
@@ -392,9 +392,107 @@ TEST(TimelineExit, ASceneEndsAfterAStallThatPassedItsEndValue) {
                 heldUp.retraces = c.retraces;
                 show::setFrameObserver(holdUpOnce, nullptr);
                 std::atexit([] { std::fprintf(stderr, "after the stall:%s.\n", heldUp.scenesAfter.c_str()); });
-                show::mainSequence();
+                std::exit(show::mainSequence());
             },
             ::testing::ExitedWithCode(0), std::string("after the stall:") + c.scenesAfter + "\\.");
+    }
+}
+
+// A stall of any length, in virtual time: the program held up in the frame that polls `at`, for
+// longer than the song clock keeps its row notes (256 rows, 31 s after the drop) and far longer,
+// while the music plays on. Every scene whose end went by ends after it, one frame each and in
+// order; then the show is in the scene the music is in, as an unheld run has it at that song time;
+// after ten minutes the show has passed its own end.
+struct Stall {
+    sound::SongTime at;
+    int retraces = 0;
+    bool done = false;
+    std::vector<Polled> after; // the polled frames after the held-up one
+};
+
+void stallOnce(void* user, int scene, show::FramePhase phase, sound::SongTime now) {
+    Stall& stall = *static_cast<Stall*>(user);
+    if (phase != show::FramePhase::Polled) return;
+    if (stall.done) {
+        stall.after.push_back({scene, now.position, now.row, 0, 0});
+        if (stall.after.size() == 30) platform::headless::pressEscFromQuery(platform::headless::escQueries());
+        return;
+    }
+    if (!(now == stall.at)) return;
+    for (int i = 0; i < stall.retraces; ++i) platform::waitVerticalRetrace();
+    stall.done = true;
+}
+
+TEST(TimelineStall, EveryEndThatWentByEndsItsSceneInOrderAndTheShowCatchesUpWithTheMusic) {
+    constexpr int PerSecond = 70; // retraces, a little under the 70.086 Hz
+    struct Case {
+        const char* name;
+        sound::SongTime at;
+        int seconds;
+    };
+    const Case cases[] = {
+        {"31 s at (0, 20), in the intro", {0, 20}, 31},
+        {"31 s at (10, 30), after the drop", {10, 30}, 31},
+        {"45 s at (0, 20), as the X server stopped", {0, 20}, 45},
+        {"60 s at (0, 20)", {0, 20}, 60},
+        {"60 s at (3, 40), a row before scene 8 ends", {3, 40}, 60},
+        {"60 s at (16, 10), into scene 17", {16, 10}, 60},
+        {"10 minutes at (0, 20)", {0, 20}, 600},
+        {"10 minutes at (13, 40)", {13, 40}, 600},
+    };
+    // The scenes an unheld run shows at a song time of the song's one pass: at a scene's end
+    // value, the frame that polls it first still belongs to the scene it ends, the next one
+    // polling it to the next scene.
+    const Recording& unheld = wholeShow();
+    auto scenesAt = [&](std::uint16_t position, std::uint16_t row) {
+        std::pair<int, int> seen{-1, -1};
+        for (const Polled& p : unheld.polls) {
+            if (p.position != position || p.row != row) continue;
+            if (seen.first < 0) seen.first = p.scene;
+            seen.second = p.scene;
+        }
+        return seen;
+    };
+    auto sceneAt = [&](std::uint16_t position, std::uint16_t row) { return scenesAt(position, row).first; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShowFolder folder;
+        Stall stall;
+        stall.at = c.at;
+        stall.retraces = c.seconds * PerSecond;
+        platform::headless::reset();
+        show::resetShow();
+        ASSERT_TRUE(show::startUp({.observer = stallOnce, .observerUser = &stall}).started());
+        const show::ShowEnding ending = show::runTimeline();
+        EXPECT_EQ(show::shutDown(), 0);
+        show::setFrameObserver(nullptr, nullptr);
+        ASSERT_TRUE(stall.done);
+        ASSERT_FALSE(stall.after.empty());
+
+        const int heldIn = sceneAt(c.at.position, c.at.row);
+        EXPECT_EQ(stall.after.front().scene, heldIn);
+        for (std::size_t i = 1; i < stall.after.size(); ++i) {
+            const int step = stall.after[i].scene - stall.after[i - 1].scene;
+            EXPECT_TRUE(step == 0 || step == 1) << "frame " << i << ": scene " << stall.after[i - 1].scene << " to "
+                                                << stall.after[i].scene;
+        }
+        if (c.seconds >= 600) {
+            // Every scene's end went by: one frame each, and the show is over.
+            EXPECT_EQ(ending.how, show::ShowEnd::LastScene);
+            EXPECT_EQ(stall.after.back().scene, show::SceneCount);
+            EXPECT_LE(stall.after.size(), std::size_t(show::SceneCount - heldIn + 1));
+            continue;
+        }
+        EXPECT_EQ(ending.how, show::ShowEnd::Esc);
+        // Once the ends that went by are taken, each frame is in the scene the music is in.
+        const Polled& caughtUp = stall.after[std::size_t(show::SceneCount)];
+        EXPECT_GT(sceneAt(caughtUp.position, caughtUp.row), heldIn);
+        for (std::size_t i = std::size_t(show::SceneCount); i < stall.after.size(); ++i) {
+            const Polled& p = stall.after[i];
+            const auto [first, last] = scenesAt(p.position, p.row);
+            EXPECT_TRUE(p.scene >= first && p.scene <= last && first > 0)
+                << "scene " << p.scene << " at (" << p.position << ", " << p.row << ")";
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 // index of its first frame in the sound handed to the device. The page maps that index to the
 // moment the speaker plays it, and so sees how far the clock leads or trails the sound.
 #include "sound/kit.h"
+#include "sound/kit_testing.h"
 #include "sound/music.h"
 
 #include <emscripten/emscripten.h>
@@ -17,11 +18,11 @@ constexpr std::size_t Kept = 4096;
 std::array<double, Kept * 3> notes{};
 std::uint32_t noted = 0;
 
-void onRowStart(const sound::RowStartNote& note) {
+void onRowStart(void*, const sound::RowNote& note) {
     const std::size_t at = noted % Kept * 3;
     notes[at] = double(note.firstFrame);
-    notes[at + 1] = note.position;
-    notes[at + 2] = note.row;
+    notes[at + 1] = note.place.position;
+    notes[at + 2] = note.place.row;
     ++noted;
 }
 

@@ -57,6 +57,17 @@ var VartelioStorage = {
       if (VartelioStorage.tracking && store && !name.includes('/')) store.removeItem(VartelioStorage.prefix + name);
       return result;
     };
+    // A save is written under a private name and renamed over its own: the file is kept under
+    // its new name only.
+    const rename = FS.rename;
+    FS.rename = function (from, to) {
+      const result = rename.apply(this, arguments);
+      const name = String(from).replace(/^\//, '');
+      const store = VartelioStorage.store();
+      if (VartelioStorage.tracking && store && !name.includes('/')) store.removeItem(VartelioStorage.prefix + name);
+      if (VartelioStorage.tracking) VartelioStorage.persist(String(to));
+      return result;
+    };
   },
 
   clear: function () {

@@ -78,6 +78,8 @@ std::optional<FrameRate> decimal(const std::string& text, std::size_t places) {
     if (!whole || !part) return std::nullopt;
     std::uint64_t scale = 1;
     for (std::size_t i = 0; i < fraction.size(); ++i) scale *= 10;
+    // Twelve digits before the point and nine after them would not fit: too large for any use.
+    if (*whole > (UINT64_MAX - *part) / scale) return std::nullopt;
     return FrameRate{*whole * scale + *part, scale};
 }
 

@@ -7,10 +7,13 @@
 // The run always ends: with the show, at the sample where the song comes round to its start (the
 // kit renders a buffer ahead of the screen, so that row start is known before any frame past it is
 // made), at the caller's bound, at the first failed write or at SIGINT/SIGTERM; the files it leaves
-// are whole and agree with each other.
+// are whole and agree with each other. A module the sound kit refuses ends the run before any
+// file is written, with the kit's own line.
 #include "tools/capture/capture.h"
 
+#include "gfx/frame.h"
 #include "platform/audio.h"
+#include "platform/console.h"
 #include "platform/display.h"
 #include "platform/headless/controls.h"
 #include "show/show.h"
@@ -19,6 +22,7 @@
 #include "sound/devices.h"
 #include "sound/errors.h"
 #include "sound/kit.h"
+#include "sound/kit_testing.h"
 #include "sound/music.h"
 #include "sound/s3m_check.h"
 #include "tools/capture/encoders.h"
@@ -94,9 +98,6 @@ struct Run {
     bool madeFolder = false;
 };
 
-// The run in progress, for the row-start observer (it takes no user pointer) and the exit guard.
-Run* active = nullptr;
-
 // Output frames are made for the screen at each retrace, up to the next one: they are all the
 // frames that start before this moment.
 void emit(Run& run, std::uint64_t untilNs, const std::uint8_t* pixels, const std::uint8_t* dac) {
@@ -148,19 +149,18 @@ void onFrame(void* user, int scene, show::FramePhase phase, sound::SongTime now)
         sheetFramePresented(run.sheet, scene, now, platform::videoMemory(), platform::headless::dacTable());
 }
 
-void onRowStart(const sound::RowStartNote& note) {
-    Run* run = active;
-    if (!run) return;
+void onRowStart(void* user, const sound::RowNote& note) {
+    Run* run = static_cast<Run*>(user);
     run->lastRowFrame = note.firstFrame;
-    run->lastRow = {note.position, note.row};
+    run->lastRow = {note.place.position, note.place.row};
     if (!run->sawFirstRow) {
         run->sawFirstRow = true;
-        run->firstLoopCount = note.loopCount;
+        run->firstLoopCount = note.place.loopCount;
         return;
     }
-    if (run->cameRound || note.loopCount == run->firstLoopCount) return;
+    if (run->cameRound || note.place.loopCount == run->firstLoopCount) return;
     run->cameRound = true;
-    run->cameRoundTo = {note.position, note.row};
+    run->cameRoundTo = {note.place.position, note.place.row};
     // The output ends where that row's first sample starts (or where the frames already are).
     const std::uint64_t at = std::max(audioFrameStartNs(note.firstFrame), run->emittedUntilNs);
     if (at < run->limitNs) {
@@ -229,14 +229,19 @@ std::string checkModule(const std::string& path) {
     return {};
 }
 
-// The folder can take this run: it is a folder (or can be made) and can be written, and it holds
-// no earlier capture unless that is to be replaced.
+// The folder can take this run: it is a folder (or can be made) and can be written, its frames/
+// is no link, and it holds no earlier capture unless that is to be replaced.
 std::string checkFolder(const OutputFiles& files, bool replace, bool& made) {
     const std::string dir = files.dir.string();
     if (dir.empty()) return "the output folder's name is empty";
     std::error_code error;
     const fs::file_status status = fs::status(files.dir, error);
     if (fs::exists(status) && !fs::is_directory(status)) return dir + ": not a folder";
+    // The frames go into a folder of the run's own: through a link they would land among, and
+    // over, another folder's files, and --replace would clear that folder's frames.
+    if (fs::is_symlink(fs::symlink_status(files.frames, error)))
+        return files.frames.string() + " is a link: a capture writes its frames into a folder of its own; remove the "
+                                       "link, or give another -o";
     if (!replace) {
         const std::vector<std::string> earlier = earlierCapture(files);
         if (!earlier.empty()) {
@@ -267,29 +272,6 @@ void removeFramesFrom(const Run& run, std::uint64_t first) {
 void removeMadeFolder(const Run& run) {
     std::error_code ignored;
     if (run.madeFolder) fs::remove(run.files.dir, ignored);
-}
-
-// The exit guard: a sound error exit inside the show's start-up or shutdown ends the program from
-// inside the kit. The WAV is closed whole, ffmpeg stopped, and the exit code says it failed.
-void onExitDuringRun() {
-    Run* run = active;
-    if (!run) return;
-    active = nullptr;
-    const bool wrote = run->wavOpen || run->frames.encoders;
-    if (run->frames.encoders) finishEncoders(run->frames.encoders);
-    run->frames.encoders = nullptr;
-    if (run->wavOpen) closeWav(run->wav, audioFramesAt(run->emittedUntilNs));
-    abandonVideo(run->video, run->videoFiles);
-    removeMadeFolder(*run);
-    if (wrote)
-        std::fprintf(stderr, "vartelio-capture: the sound kit ended the run early (the line above says why); what "
-                             "was written up to there is kept\n");
-    else
-        std::fprintf(stderr, "vartelio-capture: %s: the sound kit could not play it (the line above says why); "
-                             "nothing was written\n",
-                     run->options->modulePath.c_str());
-    std::fflush(nullptr);
-    ::_exit(1);
 }
 
 // Starts the show's pieces that write: the WAV, the frames folder and its encoders, ffmpeg.
@@ -345,12 +327,9 @@ bool endsAsAsked(Ending ending) {
            ending == Ending::SongStopped;
 }
 
-} // namespace
-
-Result runCapture(const Options& options) {
-    Result result;
+// The run's records before anything is checked or started.
+void prepareRun(const Options& options, Run& run, Result& result) {
     result.mp4Asked = options.mp4;
-    Run run;
     run.options = &options;
     run.files = outputFilesIn(options.outputDir);
     run.videoFiles = {run.files.videoPart, run.files.mp4Part, run.files.mp4, run.files.wav};
@@ -363,52 +342,62 @@ Result runCapture(const Options& options) {
     run.progress.songRows = songRowsToEnd();
     run.progress.limitSeconds = double(options.maxNs) / 1e9;
     if (options.maxNs) run.limitNs = options.maxNs;
+}
 
-    if (std::string problem = checkModule(options.modulePath); !problem.empty()) {
-        result.error = problem;
-        return result;
-    }
-    if (std::string problem = checkFolder(run.files, options.replace, run.madeFolder); !problem.empty()) {
-        result.error = problem;
-        return result;
-    }
+// After the kit failed with `code`: what it started is closed, back in text mode, and the kit's
+// own line is written as the show would end on it.
+void closeAfterSoundError(std::uint16_t code) {
+    sound::closeSoundKit();
+    if (gfx::BackBuffer) gfx::freeBackBuffer();
+    gfx::setTextMode();
+    const std::string line =
+        std::string(sound::SoundErrorPrefix) + std::string(sound::SoundErrorMessages[code < sound::SoundErrorMessages.size() ? code : 1]);
+    platform::writeConsoleLine(line.c_str());
+}
 
-    // The show's own start-up, with the capture's module and settings instead of MIDAS.CFG.
-    // Virtual time stands at 0 until the first retrace, so the first audio frame and the first
-    // video frame start together.
-    catchInterrupts();
-    static const bool guarded = std::atexit(onExitDuringRun) == 0;
-    (void)guarded;
-    active = &run;
+// The show's own start-up, with the capture's module and settings instead of MIDAS.CFG, and the
+// writers. Virtual time stands at 0 until the first retrace, so the first audio frame and the
+// first video frame start together. Answers why the run cannot go on; nothing is left started.
+std::string startShow(Run& run, Ending& ending) {
     platform::headless::reset();
     platform::headless::setAudioObserver(onAudio, &run);
-    sound::setRowStartObserver(onRowStart);
+    sound::setRowStartObserver(onRowStart, &run);
     show::resetShow();
-    show::startUp({options.modulePath.c_str(), &CaptureSettings, onFrame, &run});
+    const show::StartOutcome started = show::startUp({run.options->modulePath.c_str(), &CaptureSettings, onFrame, &run});
+    if (!started.started()) {
+        sound::setRowStartObserver(nullptr);
+        if (!started.screen) {
+            removeMadeFolder(run);
+            ending = Ending::NotStarted;
+            return "the headless screen would not take mode 13h; nothing was written";
+        }
+        closeAfterSoundError(started.soundCode);
+        removeMadeFolder(run);
+        ending = Ending::NotStarted;
+        return run.options->modulePath + ": the sound kit could not play it (the line above says why); nothing was written";
+    }
     const platform::AudioFormat format = platform::headless::audioState().format;
     std::string problem;
     if (format.rate != AudioRate || format.channels != AudioChannels || format.bits != 16)
         problem = "the sound kit did not open 44.1 kHz 16-bit stereo";
     else
         problem = startWriters(run);
-    if (!problem.empty()) {
-        show::shutDown();
-        show::setFrameObserver(nullptr, nullptr);
-        sound::setRowStartObserver(nullptr);
-        active = nullptr;
-        if (run.frames.encoders) finishEncoders(run.frames.encoders);
-        if (run.wavOpen) closeWav(run.wav);
-        // What this run had made goes again: the folder held no earlier capture by now.
-        std::string ignored;
-        clearEarlierCapture(run.files, ignored);
-        removeMadeFolder(run);
-        releaseInterrupts();
-        result.ending = Ending::WriteFailed;
-        result.error = problem;
-        return result;
-    }
-    startVideo(run, result);
+    if (problem.empty()) return {};
+    show::shutDown();
+    show::setFrameObserver(nullptr, nullptr);
+    sound::setRowStartObserver(nullptr);
+    if (run.frames.encoders) finishEncoders(run.frames.encoders);
+    if (run.wavOpen) closeWav(run.wav);
+    // What this run had made goes again: the folder held no earlier capture by now.
+    std::string ignored;
+    clearEarlierCapture(run.files, ignored);
+    removeMadeFolder(run);
+    ending = Ending::WriteFailed;
+    return problem;
+}
 
+// The timeline, frame by frame into the writers, then the show's shutdown. Answers how it ended.
+Ending playShow(Run& run, Result& result) {
     emit(run, std::min(platform::retraceStartNs(1), run.limitNs), platform::videoMemory(),
          platform::headless::dacTable());
     platform::headless::setRetraceObserver(onRetrace, &run);
@@ -424,15 +413,24 @@ Result runCapture(const Options& options) {
     result.lastScene = show::currentScene();
     // The show's last frame ends it, whatever else asked for a stop in that frame.
     const bool showEnded = result.lastScene == show::SceneCount && sound::MusicClock == show::scenes().back().end;
-    show::shutDown();
+    const std::uint16_t stopCode = show::shutDown();
     sound::setRowStartObserver(nullptr);
+    if (stopCode) {
+        closeAfterSoundError(stopCode);
+        stop(run, Ending::WriteFailed, "the sound kit could not stop the music (the line above says why); what was "
+                                       "written up to there is kept");
+    }
     checkRun(run);
     Ending ending = run.stopped ? run.ending : Ending::ShowEnded;
     if (showEnded && endsAsAsked(ending)) ending = Ending::ShowEnded;
-    std::string error = run.error;
     result.showNs = std::min(platform::retraceStartNs(result.retraces + 1), run.limitNs);
     result.outputFrames = run.frames.nextOutput;
+    return ending;
+}
 
+// The frames' encoders finished and the WAV closed at the last frame kept: where either falls
+// short, the run ends as a failed write.
+void finishFramesAndWav(Run& run, Result& result, Ending& ending, std::string& error) {
     if (run.frames.encoders) {
         const EncodersOutcome written = finishEncoders(run.frames.encoders);
         run.frames.encoders = nullptr;
@@ -440,7 +438,7 @@ Result runCapture(const Options& options) {
             // The frames stop where the first one failed, and so does the WAV.
             removeFramesFrom(run, written.firstFailed);
             result.outputFrames = std::min(result.outputFrames, written.firstFailed);
-            result.showNs = std::min(result.showNs, outputFrameStartNs(options.rate, result.outputFrames));
+            result.showNs = std::min(result.showNs, outputFrameStartNs(run.options->rate, result.outputFrames));
             if (ending != Ending::WriteFailed || error.empty()) {
                 ending = Ending::WriteFailed;
                 error = "cannot write " + written.error;
@@ -462,14 +460,18 @@ Result runCapture(const Options& options) {
         }
         result.audioFrames = run.wav.frames;
     }
-    active = nullptr;
+}
+
+// The contact sheet and the MP4, made only for a run that ended as asked and was not interrupted
+// meanwhile.
+void finishSheetAndVideo(Run& run, Result& result, Ending& ending, std::string& error) {
     auto interruptedNow = [&] {
         if (!endsAsAsked(ending) || !interruptSignal()) return false;
         ending = Ending::Interrupted;
         run.signal = interruptSignal();
         return true;
     };
-    if (options.sheet && !run.sheet.tiles.empty() && !interruptedNow() && endsAsAsked(ending)) {
+    if (run.options->sheet && !run.sheet.tiles.empty() && !interruptedNow() && endsAsAsked(ending)) {
         int code = 0;
         if (!writeRgbPng(run.files.sheet.string(), composeSheet(run.sheet.tiles, SheetColumns), 6, &code)) {
             ending = Ending::WriteFailed;
@@ -478,7 +480,7 @@ Result runCapture(const Options& options) {
     }
     if (run.video.pid > 0) {
         if (!interruptedNow() && endsAsAsked(ending)) {
-            const Mp4Outcome made = finishMp4(run.video, run.frames.videoBroken, options.audio, run.videoFiles);
+            const Mp4Outcome made = finishMp4(run.video, run.frames.videoBroken, run.options->audio, run.videoFiles);
             result.mp4Made = made.made;
             result.mp4Note = made.note;
             interruptedNow();
@@ -487,6 +489,34 @@ Result runCapture(const Options& options) {
         }
         run.frames.video = nullptr;
     }
+}
+
+} // namespace
+
+Result runCapture(const Options& options) {
+    Result result;
+    Run run;
+    prepareRun(options, run, result);
+    if (std::string problem = checkModule(options.modulePath); !problem.empty()) {
+        result.error = problem;
+        return result;
+    }
+    if (std::string problem = checkFolder(run.files, options.replace, run.madeFolder); !problem.empty()) {
+        result.error = problem;
+        return result;
+    }
+
+    catchInterrupts();
+    if (std::string problem = startShow(run, result.ending); !problem.empty()) {
+        releaseInterrupts();
+        result.error = problem;
+        return result;
+    }
+    startVideo(run, result);
+    Ending ending = playShow(run, result);
+    std::string error = run.error;
+    finishFramesAndWav(run, result, ending, error);
+    finishSheetAndVideo(run, result, ending, error);
     releaseInterrupts();
 
     result.ending = ending;

@@ -18,7 +18,7 @@ std::vector<fs::path> singleFiles(const OutputFiles& files) {
 std::vector<fs::path> framesIn(const fs::path& frames) {
     std::vector<fs::path> found;
     std::error_code error;
-    if (!fs::is_directory(frames, error)) return found;
+    if (!fs::is_directory(fs::symlink_status(frames, error))) return found; // never what a link leads to
     for (fs::directory_iterator it(frames, error), end; !error && it != end; it.increment(error))
         if (isFrameName(it->path().filename().string())) found.push_back(it->path());
     return found;

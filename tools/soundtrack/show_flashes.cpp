@@ -70,7 +70,6 @@ std::vector<SongRow> showFlashRows(const std::string& modulePath, std::string& e
     platform::headless::setRetraceObserver(nullptr, nullptr);
     show::setFrameObserver(nullptr, nullptr);
     show::shutDown();
-    sound::resetMusic();
     return watch.rows;
 }
 
