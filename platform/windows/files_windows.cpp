@@ -1,13 +1,14 @@
 // The file layer over Windows files, by the same rules as over POSIX ones. A name is looked up in
 // the current folder whatever its case (NTFS folds case itself, but a folder shared with Linux may
 // hold several spellings: the first in byte order is taken). Only regular files open: a folder,
-// a device (NUL, CON, COM1) or a pipe is refused. What is written is kept back until the close;
-// it then goes into a new private file beside the name, is flushed, and the file is moved over
-// the name in one step (MoveFileExW, write-through), so a save that fails leaves no file it made
-// and a file that was there keeps its bytes.
+// a device (NUL, CON, COM1) or a pipe is refused. A file is never written in place: what is
+// written is kept back until the close, then goes into a new private file beside the name, is
+// flushed, and the file is moved over whatever holds the name then in one step (MoveFileExW,
+// write-through), so a save that fails leaves no file it made and a file that was there its bytes.
 #include "sound/files.h"
 
 #include "sound/errors.h"
+#include "sound/files_testing.h"
 
 #include <windows.h>
 
@@ -26,12 +27,9 @@ struct SoundFile {
     bool writing;
     // Written bytes not yet in the file.
     std::vector<std::uint8_t> pending;
-    // A save: the private file's name, and the name it is moved over at the close; whether a file
-    // had that name when the save began (replaced) or not (a new file, which never takes a name
-    // from a file that got it meanwhile).
+    // A save: the private file's name, and the name it is moved over at the close.
     std::wstring privateName;
     std::wstring publishAs;
-    bool replaces;
 };
 
 namespace {
@@ -56,9 +54,8 @@ constexpr HostFailure WriteFailures[] = {
 };
 
 constexpr HostFailure PublishFailures[] = {
-    {ERROR_ALREADY_EXISTS, ErrorFileExists}, {ERROR_FILE_EXISTS, ErrorFileExists},
-    {ERROR_DISK_FULL, ErrorDiskFull},        {ERROR_HANDLE_DISK_FULL, ErrorDiskFull},
-    {ERROR_ACCESS_DENIED, ErrorAccessDenied}, {ERROR_SHARING_VIOLATION, ErrorAccessDenied},
+    {ERROR_DISK_FULL, ErrorDiskFull},          {ERROR_HANDLE_DISK_FULL, ErrorDiskFull},
+    {ERROR_ACCESS_DENIED, ErrorAccessDenied},  {ERROR_SHARING_VIOLATION, ErrorAccessDenied},
     {ERROR_WRITE_PROTECT, ErrorAccessDenied},
 };
 
@@ -115,7 +112,6 @@ SoundFile* newFileState(HANDLE handle, bool writing) {
     if (!file) return nullptr;
     file->handle = handle;
     file->writing = writing;
-    file->replaces = false;
     return file;
 }
 
@@ -142,6 +138,42 @@ std::uint16_t openFailure(const std::wstring& name, std::uint16_t otherwise) {
 std::wstring folderOf(const std::wstring& name) {
     const std::size_t at = name.find_last_of(L"/\\");
     return at == std::wstring::npos ? std::wstring() : name.substr(0, at + 1);
+}
+
+bool isFolder(const std::wstring& name) {
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The folder a name is in has been removed (the current one too, which a folder shared with Linux
+// allows).
+bool folderGone(const std::wstring& name) {
+    const std::wstring folder = folderOf(name);
+    if (GetFileAttributesW(folder.empty() ? L"." : folder.c_str()) != INVALID_FILE_ATTRIBUTES) return false;
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+// Whether a file written under `name` could take its place: nothing there, or a regular file
+// that may be replaced (not read-only, not held by another program). It is only looked at.
+std::uint16_t checkPlace(const std::wstring& name) {
+    if (folderGone(name)) return ErrorInvalidPath;
+    const HANDLE existing = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (existing == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND) return ErrorNone;
+        SetLastError(error);
+        const std::uint16_t code = openFailure(name, ErrorUnableToOpen);
+        return code == ErrorFileNotFound ? ErrorUnableToWrite : code;
+    }
+    DWORD attributes = 0;
+    const bool regular = regularFile(existing, &attributes);
+    CloseHandle(existing);
+    if (!regular) return ErrorUnableToOpen;
+    // A read-only file is not replaced: the move over it would be refused (a superuser's wine
+    // would not refuse it).
+    return attributes & FILE_ATTRIBUTE_READONLY ? ErrorAccessDenied : ErrorNone;
 }
 
 // A new private file beside `name`, which nothing else opens while this save writes it.
@@ -221,38 +253,20 @@ std::uint16_t openFileForReading(const char* name, SoundFile*& file) {
     return ErrorNone;
 }
 
+std::uint16_t checkPlaceForWriting(const char* name) { return checkPlace(wide(findFileName(name))); }
+
 std::uint16_t openFileForWriting(const char* name, SoundFile*& file) {
     const std::wstring found = wide(findFileName(name));
-    // What has the name now must be a regular file that may be written; it is only looked at. A
-    // read-only file is not replaced (the move over it would be refused; a superuser's wine
-    // would not refuse it).
-    bool replaces = false;
-    const HANDLE existing = CreateFileW(found.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (existing != INVALID_HANDLE_VALUE) {
-        DWORD attributes = 0;
-        const bool regular = regularFile(existing, &attributes);
-        CloseHandle(existing);
-        if (!regular) return ErrorUnableToWrite;
-        if (attributes & FILE_ATTRIBUTE_READONLY) return ErrorAccessDenied;
-        replaces = true;
-    } else {
-        const DWORD error = GetLastError();
-        if (error != ERROR_FILE_NOT_FOUND) {
-            SetLastError(error);
-            const std::uint16_t code = openFailure(found, ErrorUnableToWrite);
-            return code == ErrorFileNotFound ? ErrorUnableToWrite : code;
-        }
-    }
+    if (const std::uint16_t code = checkPlace(found)) return code == ErrorUnableToOpen ? ErrorUnableToWrite : code;
     file = newFileState(INVALID_HANDLE_VALUE, true);
     if (!file) return ErrorOutOfMemory;
-    file->replaces = replaces;
-    file->publishAs = replaces ? found : wide(name);
-    const HANDLE handle = newPrivateFile(file->publishAs, file->privateName);
+    file->publishAs = found;
+    const HANDLE handle = newPrivateFile(found, file->privateName);
     if (handle == INVALID_HANDLE_VALUE) {
         const std::uint16_t code = codeFor(GetLastError(), OpenFailures, ErrorUnableToWrite);
         delete file;
         file = nullptr;
+        if (folderGone(found)) return ErrorInvalidPath;
         return code == ErrorFileNotFound ? ErrorUnableToWrite : code;
     }
     file->handle = handle;
@@ -297,10 +311,14 @@ std::uint16_t closeFile(SoundFile* file) {
     // Closed whatever came of the writes: an open file cannot be removed.
     if (!CloseHandle(file->handle) && code == ErrorNone) code = ErrorInvalidFileHandle;
     file->handle = INVALID_HANDLE_VALUE;
-    if (code == ErrorNone) {
-        const DWORD how = MOVEFILE_WRITE_THROUGH | (file->replaces ? MOVEFILE_REPLACE_EXISTING : 0);
-        if (MoveFileExW(file->privateName.c_str(), file->publishAs.c_str(), how)) file->privateName.clear();
-        else code = codeFor(GetLastError(), PublishFailures, ErrorUnableToWrite);
+    // Over whatever holds the name now, in one step that reaches the disk before it returns.
+    if (code == ErrorNone &&
+        MoveFileExW(file->privateName.c_str(), file->publishAs.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        file->privateName.clear();
+    } else if (code == ErrorNone) {
+        code = codeFor(GetLastError(), PublishFailures, ErrorUnableToWrite);
+        if (folderGone(file->publishAs)) code = ErrorInvalidPath;
+        else if (isFolder(file->publishAs)) code = ErrorUnableToWrite; // a folder took the name meanwhile
     }
     if (!file->privateName.empty()) DeleteFileW(file->privateName.c_str());
     delete file;

@@ -48,3 +48,16 @@ inline int mkfifo(const char*, int) {
     return -1;
 }
 #endif
+
+#ifdef __cplusplus
+// No users on Windows in the POSIX sense: never the superuser, and no identity to change to.
+inline unsigned getuid() { return 1000; }
+inline int setuid(unsigned) {
+    errno = ENOSYS;
+    return -1;
+}
+inline int setgid(unsigned) {
+    errno = ENOSYS;
+    return -1;
+}
+#endif

@@ -59,7 +59,13 @@ string(JOIN ":" VARTELIO_TEST_FILTER
   # rows for a FIFO and /proc/self/mem (tests/windows/files_windows_tests.cpp has a folder and NUL)
   KitTest.LoaderCodes
   # a row for /dev/zero as the module
-  CaptureRun.AMissingOrBrokenModuleIsTheCapturesOwnError)
+  CaptureRun.AMissingOrBrokenModuleIsTheCapturesOwnError
+  # symbolic links, which Windows gives only to a privileged user
+  SetupInFolder.ALinkToNothingBringsTheDialogAndTheSaveReplacesIt
+  CaptureRun.AFramesLinkInTheOutputFolderIsRefusedAndNothingGoesThroughIt
+  # rows for a FIFO, a link to /dev/null, the current folder removed and another user (the
+  # Windows start-up check's cases are in tests/windows/files_windows_tests.cpp)
+  SetupInFolder.WhatNoSaveCouldReplaceIsSaidBeforeTheQuestions)
 set(VARTELIO_TEST_FILTER "-${VARTELIO_TEST_FILTER}")
 # Tests of the Windows pieces themselves.
 set(VARTELIO_PLATFORM_TESTS tests/windows/*_tests.cpp)

@@ -1,9 +1,10 @@
 // The file layer on Windows, by the rules it keeps on Linux: only regular files open (a folder is
 // "unable to open", not Windows' "access denied"; a device is no file), a name is found whatever
-// its case, a save reaches the name only whole, and a failed save leaves no file of its own and
-// an old file its bytes. Built into the Windows test program only.
+// its case, a save replaces whatever holds the name at its close only whole, and a failed save
+// leaves no file of its own and an old file its bytes. Built into the Windows test program only.
 #include "sound/errors.h"
 #include "sound/files.h"
+#include "sound/files_testing.h"
 #include "tests/show_files.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +83,34 @@ TEST(WindowsFiles, ALoadOpensOnlyARegularFileFoundWhateverItsCase) {
     }
 }
 
+// The start-up's check, before any question: what no save could replace.
+TEST(WindowsFiles, ThePlaceForASaveIsCheckedFirst) {
+    struct Case {
+        const char* name;
+        void (*place)();
+        const char* asked;
+        std::uint16_t code;
+    };
+    const Case cases[] = {
+        {"nothing there", [] {}, "MIDAS.CFG", sound::ErrorNone},
+        {"a file", [] { testfiles::writeBytes("midas.cfg", Six); }, "MIDAS.CFG", sound::ErrorNone},
+        {"a folder", [] { fs::create_directory("MIDAS.CFG"); }, "MIDAS.CFG", sound::ErrorUnableToOpen},
+        {"the NUL device", [] {}, "NUL", sound::ErrorUnableToOpen},
+        {"a read-only file", [] {
+             testfiles::writeBytes("MIDAS.CFG", Six);
+             SetFileAttributesW(L"MIDAS.CFG", FILE_ATTRIBUTE_READONLY);
+         },
+         "MIDAS.CFG", sound::ErrorAccessDenied},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testfiles::enterFreshFolder();
+        c.place();
+        EXPECT_EQ(sound::checkPlaceForWriting(c.asked), c.code);
+        SetFileAttributesW(L"MIDAS.CFG", FILE_ATTRIBUTE_NORMAL); // the folder can be removed
+    }
+}
+
 TEST(WindowsFiles, AFileThatAnotherProgramHoldsIsAccessDenied) {
     testfiles::enterFreshFolder();
     testfiles::writeBytes("MIDAS.CFG", Six);
@@ -120,8 +149,11 @@ TEST(WindowsFiles, ASaveReachesTheNameOnlyWhole) {
              SetFileAttributesW(L"MIDAS.CFG", FILE_ATTRIBUTE_READONLY);
          },
          0, nullptr, sound::ErrorAccessDenied, "MIDAS.CFG:1.2.3.4.5.6. "},
-        {"the name taken while the new file was written", [] {}, 0,
-         [] { testfiles::writeBytes("MIDAS.CFG", Six); }, sound::ErrorFileExists, "MIDAS.CFG:1.2.3.4.5.6. "},
+        {"a file made under the name while the new one was written", [] {}, 0,
+         [] { testfiles::writeBytes("MIDAS.CFG", Six); }, sound::ErrorNone,
+         "MIDAS.CFG:3.0.5.0.32.2.5.0.1.0.68.172.10.0. "},
+        {"a folder made under the name while the new file was written", [] {}, 0,
+         [] { fs::create_directory("MIDAS.CFG"); }, sound::ErrorUnableToWrite, "MIDAS.CFG "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -42,7 +42,7 @@ TEST(WindowsControlEvents, CtrlCDuringTheShowEndsItWith130) {
                     if (platform::headless::retraceCount() > 5) Sleep(5);
                 },
                 nullptr);
-            show::mainSequence();
+            std::exit(show::mainSequence());
         },
         ::testing::ExitedWithCode(130), "mode=3 audio=closed");
 }
