@@ -113,8 +113,13 @@ done
 [ "$colours" -gt 8 ] || fail "the screen shows $colours colours: no picture"
 pactl list sink-inputs | grep -q "Sink Input" || fail "no sound reaches the sound server"
 
-xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
-xdotool key --window "$window" Escape
+# Esc as the keyboard gives it (XTEST) to the window with the focus; again while the show runs,
+# as a loaded machine may take a while to give the window the focus.
+for _ in $(seq 10); do
+  xdotool windowfocus --sync "$window" 2>/dev/null || true
+  xdotool key Escape
+  [ "$(exitWithin 3)" != none ] && break
+done
 ended=$(exitWithin 30)
 [ "$ended" = 0 ] || fail "Esc ended the show with $ended"
 
