@@ -57,56 +57,42 @@ std::uint16_t save(const char* name, const Bytes& bytes, void (*beforeClose)() =
     return sound::closeFile(file);
 }
 
-TEST(WindowsFiles, ALoadOpensOnlyARegularFileFoundWhateverItsCase) {
+// What a load answers, and what the start-up's check answers before any question (what no save
+// could replace), for each thing in the file's place.
+TEST(WindowsFiles, ALoadAndTheCheckForASaveTakeOnlyARegularFileFoundWhateverItsCase) {
     struct Case {
         const char* name;
         void (*place)();
         const char* asked;
-        std::uint16_t code;
+        std::uint16_t load;
+        std::uint16_t check;
     };
     const Case cases[] = {
-        {"nothing there", [] {}, "midas.cfg", sound::ErrorFileNotFound},
-        {"a file in capitals", [] { testfiles::writeBytes("MIDAS.CFG", Six); }, "midas.cfg", sound::ErrorNone},
-        {"a folder", [] { fs::create_directory("midas.cfg"); }, "midas.cfg", sound::ErrorUnableToOpen},
-        {"the NUL device", [] {}, "NUL", sound::ErrorUnableToOpen},
-        {"a part of the path that is not there", [] {}, "nowhere\\midas.cfg", sound::ErrorFileNotFound},
+        {"nothing there", [] {}, "midas.cfg", sound::ErrorFileNotFound, sound::ErrorNone},
+        {"a file in capitals", [] { testfiles::writeBytes("MIDAS.CFG", Six); }, "midas.cfg", sound::ErrorNone,
+         sound::ErrorNone},
+        {"a folder", [] { fs::create_directory("midas.cfg"); }, "MIDAS.CFG", sound::ErrorUnableToOpen,
+         sound::ErrorUnableToOpen},
+        {"the NUL device", [] {}, "NUL", sound::ErrorUnableToOpen, sound::ErrorUnableToOpen},
+        {"a part of the path that is not there", [] {}, "nowhere\\midas.cfg", sound::ErrorFileNotFound,
+         sound::ErrorInvalidPath},
+        {"a read-only file",
+         [] {
+             testfiles::writeBytes("MIDAS.CFG", Six);
+             SetFileAttributesW(L"MIDAS.CFG", FILE_ATTRIBUTE_READONLY);
+         },
+         "MIDAS.CFG", sound::ErrorNone, sound::ErrorAccessDenied},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testfiles::enterFreshFolder();
         c.place();
         Bytes bytes;
-        EXPECT_EQ(load(c.asked, bytes), c.code);
-        if (c.code == sound::ErrorNone) {
+        EXPECT_EQ(load(c.asked, bytes), c.load);
+        if (c.load == sound::ErrorNone) {
             EXPECT_EQ(bytes, Six);
         }
-    }
-}
-
-// The start-up's check, before any question: what no save could replace.
-TEST(WindowsFiles, ThePlaceForASaveIsCheckedFirst) {
-    struct Case {
-        const char* name;
-        void (*place)();
-        const char* asked;
-        std::uint16_t code;
-    };
-    const Case cases[] = {
-        {"nothing there", [] {}, "MIDAS.CFG", sound::ErrorNone},
-        {"a file", [] { testfiles::writeBytes("midas.cfg", Six); }, "MIDAS.CFG", sound::ErrorNone},
-        {"a folder", [] { fs::create_directory("MIDAS.CFG"); }, "MIDAS.CFG", sound::ErrorUnableToOpen},
-        {"the NUL device", [] {}, "NUL", sound::ErrorUnableToOpen},
-        {"a read-only file", [] {
-             testfiles::writeBytes("MIDAS.CFG", Six);
-             SetFileAttributesW(L"MIDAS.CFG", FILE_ATTRIBUTE_READONLY);
-         },
-         "MIDAS.CFG", sound::ErrorAccessDenied},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        testfiles::enterFreshFolder();
-        c.place();
-        EXPECT_EQ(sound::checkPlaceForWriting(c.asked), c.code);
+        EXPECT_EQ(sound::checkPlaceForWriting(c.asked), c.check);
         SetFileAttributesW(L"MIDAS.CFG", FILE_ATTRIBUTE_NORMAL); // the folder can be removed
     }
 }
