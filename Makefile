@@ -1,13 +1,17 @@
 # make run: install what is missing, build, and run the show from this folder (beside vartelio.s3m).
 # make test: install what is missing, build, and run the whole test suite.
 # make web: install what is missing, and build the show as a static site into build-web/site.
+# make install: build, and install under PREFIX (default /usr/local), into DESTDIR when given.
+# make deb: build the Debian package build/vartelio_<version>_amd64.deb (installed under /usr).
 # make windows: install what is missing, and cross-build build-win/vartelio-win64.zip and the tests.
 BUILD ?= build
+PREFIX ?= /usr/local
+DEB_BUILD ?= $(BUILD)/deb
 WEB_BUILD ?= build-web
 WIN_BUILD ?= build-win
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test build configure web windows
+.PHONY: run test build configure web install deb windows
 
 run:
 	@scripts/deps.sh run
@@ -27,6 +31,20 @@ web:
 	@scripts/web-deps.sh $(WEB_BUILD)
 	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS)
+
+install:
+	@scripts/deps.sh run
+	@$(MAKE) --no-print-directory build CMAKE_FLAGS="-DCMAKE_INSTALL_PREFIX=$(PREFIX)"
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD)
+
+deb:
+	@scripts/deps.sh run
+	@scripts/deps.sh dpkg-dev file
+	cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DVARTELIO_TESTS=OFF -DVARTELIO_BENCH=OFF >/dev/null
+	cmake --build $(DEB_BUILD) -j $(JOBS)
+	cd $(DEB_BUILD) && cpack -G DEB >/dev/null
+	cp $(DEB_BUILD)/vartelio_*_amd64.deb $(BUILD)/
 
 windows:
 	@scripts/windows-deps.sh $(WIN_BUILD)

@@ -47,4 +47,14 @@ void closeAudio();
 void lockAudio();
 void unlockAudio();
 
+// True once the started sink plays: its sound has begun to reach the speaker where the platform can
+// tell (a browser's audio context takes the first pulls long before it runs), or its first pull
+// has come where it cannot. A silent sink plays from its start.
+bool audioStarted();
+
+// Why the rest of the show is silent: its output never started playing, or stopped asking for sound.
+enum class SilenceCause : std::uint8_t { NeverStarted, Stopped };
+// Tells whoever watches the show that it goes on without sound, and why.
+void reportSilence(SilenceCause cause);
+
 } // namespace platform

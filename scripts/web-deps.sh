@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # What the browser build and its tests need, installed when missing: Debian's emscripten (with
-# node-acorn, which its JavaScript optimiser needs), chromium for the browser tests, dpkg-dev to
+# node-acorn, which its JavaScript optimiser needs), chromium and firefox-esr for the browser tests
+# (with pulseaudio, the sound server firefox needs before it plays), dpkg-dev to
 # unpack source packages; libxmp's source from Debian's source package and the CP437 console font
 # from Debian's console-data, both unpacked into the build folder once and kept there; and the
 # tests' node modules (puppeteer-core, driving the system chromium) from tests/web's lockfile.
@@ -12,7 +13,7 @@ build=${1:-build-web}
 cache=$build/deps
 mkdir -p "$cache"
 
-scripts/deps.sh emscripten node-acorn chromium dpkg-dev
+scripts/deps.sh emscripten node-acorn chromium firefox-esr pulseaudio dpkg-dev
 # node and npm may come from elsewhere than Debian; Debian's are installed only when there are none.
 command -v npm >/dev/null || scripts/deps.sh nodejs npm
 

@@ -16,7 +16,8 @@
 namespace show {
 
 StartOutcome startUp(const StartOptions& options) {
-    if (!options.settings) setup::ensureSoundConfig();
+    if (options.setupAgain && !options.settings) setup::runSoundSetup();
+    else if (!options.settings) setup::ensureSoundConfig();
     gfx::seedRandom(platform::timeOfDaySeed());
     if (!gfx::setGraphicsMode()) return {false};
     // The 203 exit of a failed BackBuffer allocation closes the kit first.
@@ -41,9 +42,9 @@ ShowEnding endFrame() {
     return {ShowEnd::Playing};
 }
 
-int mainSequence() {
+int mainSequence(const StartOptions& options) {
     platform::installSignalHandlers();
-    const StartOutcome started = startUp();
+    const StartOutcome started = startUp(options);
     if (!started.screen) return platform::ExitNoScreen;
     if (started.soundCode) sound::soundErrorExit(started.soundCode);
     const ShowEnding ending = runTimeline();

@@ -20,6 +20,7 @@ struct StartOptions {
     const sound::SoundSettings* settings = nullptr;
     FrameObserver observer = nullptr;
     void* observerUser = nullptr;
+    bool setupAgain = false; // the setup dialog runs although MIDAS.CFG exists
 };
 
 // The configuration check (and on a first run the setup dialog), the random seed, mode 13h, the
@@ -42,7 +43,7 @@ ShowEnding endFrame();
 // The signal handlers, startUp, runTimeline, shutDown; answers the exit code: 0 at the show's
 // end and on Esc, 128 + the signal on SIGINT or SIGTERM, 1 when there is no screen. A sound
 // error ends the program through the sound error exit.
-int mainSequence();
+int mainSequence(const StartOptions& options = {});
 
 // Every module-level state of the show and its graphics back to its start (tests and tools that
 // run the show more than once in one process).

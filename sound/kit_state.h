@@ -14,6 +14,7 @@ namespace sound {
 // The watch over the output (output_watch.h). Main loop only.
 struct OutputWatch {
     bool watching = false;
+    std::uint64_t waitingSinceNs = 0;   // since when the output has been waited for to play
     std::uint64_t watchedHanded = 0;    // the frames handed as last seen
     std::uint64_t unchangedSinceNs = 0; // since when that count has not moved
     std::uint64_t lastLookNs = 0;       // when the watch last looked

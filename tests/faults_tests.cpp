@@ -5,6 +5,7 @@
 #include "show/show.h"
 #include "platform/headless/controls.h"
 #include "tests/show_files.h"
+#include "tests/x_server.h"
 
 #include <gtest/gtest.h>
 
@@ -338,39 +339,7 @@ TEST_F(Faults, NoDisplayIsOneClearLineAndAFailingExit) {
     }
 }
 
-// An X server of our own (Xvfb) on a display number it picks; ended with the test.
-struct XServer {
-    pid_t pid = -1;
-    std::string display;
-
-    bool start() {
-        int numberPipe[2];
-        if (pipe(numberPipe) != 0) return false;
-        pid = fork();
-        if (pid == 0) {
-            const int quiet = open("/dev/null", O_RDWR);
-            dup2(quiet, 0);
-            dup2(quiet, 1);
-            dup2(quiet, 2);
-            dup2(numberPipe[1], 9);
-            execlp("Xvfb", "Xvfb", "-displayfd", "9", "-screen", "0", "640x480x24", "-nolisten", "tcp", nullptr);
-            _exit(127);
-        }
-        close(numberPipe[1]);
-        std::string number;
-        char c = 0;
-        while (read(numberPipe[0], &c, 1) == 1 && c != '\n') number += c;
-        close(numberPipe[0]);
-        display = ":" + number;
-        return !number.empty();
-    }
-    ~XServer() {
-        if (pid <= 0) return;
-        kill(pid, SIGCONT);
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
-};
+using testfiles::XServer;
 
 // The X server going away under the show's window (it ends, or it shuts down): the music stops
 // and the program ends on one line with exit code 1, never hanging on the dead connection. And an

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <vector>
 
 namespace {
 
@@ -39,6 +40,7 @@ TEST_F(OutputStall, TheClockGoesOnAtTheModulesPaceOnASilentOutput) {
     EXPECT_LE(stalledFor, 150);
     EXPECT_EQ(audioState().sink, platform::AudioSink::Silent);
     EXPECT_TRUE(audioState().running);
+    EXPECT_EQ(platform::headless::silenceReports(), std::vector{platform::SilenceCause::Stopped});
     const int advanced = (rowNumber() - before + 128) % 128; // the fixture song is 2 x 64 rows
     EXPECT_GE(advanced, 83 - 6);
     EXPECT_LE(advanced, 83 + 1);
@@ -81,6 +83,59 @@ TEST_F(OutputStall, SlowStartsAndHeldUpPollsKeepTheHostOutput) {
             gfx::waitRetrace();
         }
         EXPECT_EQ(audioState().sink, platform::AudioSink::Host);
+        EXPECT_TRUE(platform::headless::silenceReports().empty());
+        sound::stopMusic();
+        gfx::freeBackBuffer();
+    }
+}
+
+// The time before an output first plays is not a stall: one that takes its first buffers at once
+// and plays only seconds later (a browser's new audio context) keeps playing; one that never plays
+// gives way to a silent output after five seconds, the user is told, and the song keeps its pace.
+TEST_F(OutputStall, AnOutputIsWaitedForUntilItPlaysAndOneThatNeverDoesIsToldOf) {
+    struct Case {
+        const char* name;
+        bool pullsFirst;      // the output takes its lead at once (else it never pulls)
+        int silentFrames;     // frames before it plays; -1: never
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"takes its lead at once and plays after 3 s", true, 210, false},
+        {"takes its lead at once and plays after 4.5 s", true, 315, false},
+        {"takes its lead at once and never plays", true, -1, true},
+        {"never pulls at all", false, -1, true},
+    };
+    constexpr int Frames = 841; // 12 s
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::headless::reset();
+        testfiles::writeShowFiles(3); // 120 ms a row
+        if (c.pullsFirst) platform::headless::holdHostAudioStart(true);
+        else platform::headless::stallHostAudio(true);
+        sound::startMusic();
+        int hostFrames = 0;
+        for (int frame = 0; frame < Frames; ++frame) {
+            if (frame == c.silentFrames) platform::headless::holdHostAudioStart(false);
+            sound::pollMusicClock();
+            if (audioState().sink == platform::AudioSink::Host) ++hostFrames;
+            gfx::waitRetrace();
+        }
+        const int rows = int(sound::MusicClock.position) * 64 + int(sound::MusicClock.row);
+        if (c.replaced) {
+            EXPECT_EQ(audioState().sink, platform::AudioSink::Silent);
+            EXPECT_GE(hostFrames, 350); // 5 s
+            EXPECT_LE(hostFrames, 352);
+            EXPECT_EQ(platform::headless::silenceReports(), std::vector{platform::SilenceCause::NeverStarted});
+            // The 7 s after it: 58 rows at the song's pace (and the lead taken before, 3 rows).
+            EXPECT_GE(rows, 58 - 3);
+            EXPECT_LE(rows, 58 + 4);
+        } else {
+            EXPECT_EQ(audioState().sink, platform::AudioSink::Host);
+            EXPECT_TRUE(platform::headless::silenceReports().empty());
+            const int expected = (Frames - c.silentFrames) * 1000 / 70086 * 1000 / 120;
+            EXPECT_GE(rows, expected - 3);
+            EXPECT_LE(rows, expected + 4);
+        }
         sound::stopMusic();
         gfx::freeBackBuffer();
     }

@@ -19,4 +19,9 @@ Cursor& cursor();
 // What a mode 3 set leaves: blanks in attribute 07h, the cursor at the top left.
 void setTextModeState();
 
+// A console line as DOS writes it into text memory: at the cursor, the cells keeping their
+// attributes, then to the start of the next row; a line below the last row scrolls the screen up.
+// A cursor out of sight (the dialog hides it below the screen) writes on the last row.
+void writeLine(const char* line);
+
 } // namespace platform::text

@@ -20,6 +20,11 @@ struct VirtualAudio {
     bool hostPresent = true;
     bool openFails = false;
     bool hostStalled = false;
+    // The host's output takes a lead of buffers at its start and then does not play until let
+    // go, as a browser's audio context before it runs.
+    bool hostStartHeld = false;
+    // What the show has been told of its sound going silent.
+    std::vector<SilenceCause> silences;
     // The open device and its pull.
     headless::AudioState state{};
     AudioPull pullFunction = nullptr;
@@ -33,6 +38,8 @@ struct VirtualAudio {
     void* observerUser = nullptr;
 };
 VirtualAudio audio;
+
+constexpr std::uint32_t HeldStartBuffers = 16;
 
 void pull(std::uint32_t frames, std::uint64_t nowNs) {
     const std::size_t frameBytes = std::size_t(audio.state.format.channels) * (audio.state.format.bits / 8u);
@@ -48,6 +55,11 @@ void pull(std::uint32_t frames, std::uint64_t nowNs) {
 void fillUpTo(std::uint64_t nowNs) {
     if (!audio.state.open || !audio.state.running) return;
     if (audio.hostStalled && audio.state.sink == AudioSink::Host) return;
+    if (audio.hostStartHeld && audio.state.sink == AudioSink::Host) {
+        while (audio.handed < std::uint64_t(HeldStartBuffers) * audio.state.format.bufferFrames)
+            pull(audio.state.format.bufferFrames, nowNs);
+        return;
+    }
     const std::uint64_t played = (nowNs - audio.startNs) * audio.state.format.rate / 1'000'000'000ull;
     const std::uint64_t target = played + audio.state.format.bufferFrames;
     while (audio.handed < target) {
@@ -93,6 +105,13 @@ void closeAudio() {
 void lockAudio() {}
 void unlockAudio() {}
 
+bool audioStarted() {
+    if (!audio.state.running) return false;
+    return audio.state.sink == AudioSink::Silent || (!audio.hostStartHeld && audio.state.pulls > 0);
+}
+
+void reportSilence(SilenceCause cause) { audio.silences.push_back(cause); }
+
 namespace headless {
 
 void advanceVirtualAudio(std::uint64_t nowNs) { fillUpTo(nowNs); }
@@ -102,6 +121,18 @@ void resetVirtualAudio() { audio = {}; }
 void setHostAudioPresent(bool present) { audio.hostPresent = present; }
 void failAudioOpen(bool fail) { audio.openFails = fail; }
 void stallHostAudio(bool stall) { audio.hostStalled = stall; }
+
+void holdHostAudioStart(bool hold) {
+    const AudioState& state = audio.state;
+    if (audio.hostStartHeld && !hold && state.running) {
+        // Plays on from the lead it took, one buffer of it still ahead of the speaker.
+        const std::uint64_t lead = audio.handed > state.format.bufferFrames ? audio.handed - state.format.bufferFrames : 0;
+        audio.startNs = monotonicNs() - lead * 1'000'000'000ull / state.format.rate;
+    }
+    audio.hostStartHeld = hold;
+}
+
+const std::vector<SilenceCause>& silenceReports() { return audio.silences; }
 AudioState audioState() { return audio.state; }
 
 void setAudioObserver(AudioObserver newObserver, void* user) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform::headless {
 
@@ -38,6 +39,11 @@ void setHostAudioPresent(bool present);
 void failAudioOpen(bool fail);
 // The host's output stops asking for sound, as a removed or hung device does.
 void stallHostAudio(bool stall);
+// The host's output takes its first buffers at once and then plays nothing until let go (and
+// audioStarted says false), as a browser's audio context does before it runs.
+void holdHostAudioStart(bool hold);
+// What the kit has told the platform of the sound going silent, oldest first.
+const std::vector<SilenceCause>& silenceReports();
 struct AudioState {
     bool open = false;
     bool running = false;

@@ -9,6 +9,7 @@
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
@@ -52,7 +53,8 @@ struct SdlAudio {
     // The SDL device of the host sink (0 when none); SDL's audio subsystem is up.
     SDL_AudioDeviceID device = 0;
     bool subsystem = false;
-    // The thread SDL calls back on (written by that thread, read by the close).
+    // The thread SDL calls back on (written by that thread, read by the close and by
+    // audioStarted).
     sdl::AudioCallbackThread callbackThread;
     // The silent sink's thread, the lock that holds its pulls off, its run and quit flags (both
     // threads, under the lock).
@@ -217,6 +219,20 @@ void unlockAudio() {
     if (!output.open) return;
     if (output.sink == AudioSink::Host) SDL_UnlockAudioDevice(output.device);
     else output.silentLock.unlock();
+}
+
+} // namespace platform
+
+namespace platform {
+
+// SDL calls back only once its device plays.
+bool audioStarted() { return output.open && (output.sink == AudioSink::Silent || output.callbackThread.id.load() != 0); }
+
+// The window shows only the show's own picture: the terminal the show was started from is told.
+void reportSilence(SilenceCause cause) {
+    std::fprintf(stderr, "vartelio: %s; the show goes on without sound\n",
+                 cause == SilenceCause::NeverStarted ? "the sound output never started playing"
+                                                     : "the sound output stopped playing");
 }
 
 } // namespace platform

@@ -9,6 +9,7 @@
 #include "platform/sdl/display_lost.h"
 #include "platform/sdl/presenter.h"
 #include "platform/sdl/steady_clock.h"
+#include "platform/sdl/text_window.h"
 #include "platform/sdl/window_events.h"
 
 #include <SDL.h>
@@ -134,11 +135,12 @@ bool setMode(std::uint8_t newMode) {
         device.shown.valid = false;
         device.closeRequested = false;
         device.epochNs = sdl::steadyNs();
-    } else if (sdl::presenterOpen()) {
+    } else if (sdl::presenterOpen() && !sdl::textModeInWindow()) {
         sdl::closePresenter();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
     device.mode = newMode;
+    sdl::noteModeSet(newMode);
     return true;
 }
 

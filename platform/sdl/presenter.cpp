@@ -3,6 +3,7 @@
 #include "platform/sdl/presenter.h"
 
 #include "platform/display.h"
+#include "platform/window.h"
 
 #include <algorithm>
 #include <array>
@@ -18,11 +19,14 @@ struct Presenter {
     SDL_Renderer* renderer = nullptr;     // its renderer, never synchronised to the host's refresh
     SDL_Texture* frameTexture = nullptr;  // 320x200 ARGB copy of the frame
     SDL_Texture* scaledTexture = nullptr; // the frame at whole-pixel scale, drawn linearly
-    int scaledX = 0, scaledY = 0;         // whole-pixel factors of scaledTexture
+    int scaledWidth = 0, scaledHeight = 0; // size of scaledTexture
+    SDL_Texture* pixelTexture = nullptr;  // the last ARGB pixels given (the text screen)
+    int pixelWidth = 0, pixelHeight = 0;  // their size
     bool redrawWanted = true;             // the window changed and must be drawn again
     std::array<std::uint32_t, 256> colours{};    // DAC entries as ARGB
     std::array<std::uint8_t, 768> coloursFrom{}; // the DAC the colour table was made from
     bool coloursValid = false;
+    bool startFullscreen = false; // the window opens in desktop fullscreen (the command line's --fullscreen)
 };
 Presenter presenter;
 
@@ -41,18 +45,37 @@ SDL_Rect viewport() {
     return r;
 }
 
-bool ensureScaledTexture(const SDL_Rect& view) {
-    const int fx = std::max(1, (view.w + ScreenWidth - 1) / ScreenWidth);
-    const int fy = std::max(1, (view.h + ScreenHeight - 1) / ScreenHeight);
-    if (presenter.scaledTexture && fx == presenter.scaledX && fy == presenter.scaledY) return true;
+// The source at whole-pixel scale for the viewport, made again when the size it needs changes.
+bool ensureScaledTexture(const SDL_Rect& view, int width, int height) {
+    const int w = width * std::max(1, (view.w + width - 1) / width);
+    const int h = height * std::max(1, (view.h + height - 1) / height);
+    if (presenter.scaledTexture && w == presenter.scaledWidth && h == presenter.scaledHeight) return true;
     if (presenter.scaledTexture) SDL_DestroyTexture(presenter.scaledTexture);
-    presenter.scaledTexture = SDL_CreateTexture(presenter.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                      ScreenWidth * fx, ScreenHeight * fy);
+    presenter.scaledTexture = SDL_CreateTexture(presenter.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
     if (!presenter.scaledTexture) return false;
     SDL_SetTextureScaleMode(presenter.scaledTexture, SDL_ScaleModeLinear);
-    presenter.scaledX = fx;
-    presenter.scaledY = fy;
+    presenter.scaledWidth = w;
+    presenter.scaledHeight = h;
     return true;
+}
+
+// Shows a source texture in the 4:3 viewport, through the whole-pixel copy where there can be one.
+void showSource(SDL_Texture* source, int width, int height) {
+    const SDL_Rect view = viewport();
+    SDL_SetRenderDrawColor(presenter.renderer, 0, 0, 0, 255);
+    if (ensureScaledTexture(view, width, height) && SDL_SetRenderTarget(presenter.renderer, presenter.scaledTexture) == 0) {
+        SDL_RenderCopy(presenter.renderer, source, nullptr, nullptr);
+        SDL_SetRenderTarget(presenter.renderer, nullptr);
+        SDL_RenderClear(presenter.renderer);
+        SDL_RenderCopy(presenter.renderer, presenter.scaledTexture, nullptr, &view);
+    } else {
+        // No render targets on this renderer: nearest all the way.
+        SDL_SetRenderTarget(presenter.renderer, nullptr);
+        SDL_RenderClear(presenter.renderer);
+        SDL_RenderCopy(presenter.renderer, source, nullptr, &view);
+    }
+    SDL_RenderPresent(presenter.renderer);
+    presenter.redrawWanted = false;
 }
 
 void toggleFullscreen() {
@@ -64,8 +87,9 @@ void toggleFullscreen() {
 } // namespace
 
 bool openPresenter(const char* title, int width, int height) {
+    const Uint32 fullscreen = presenter.startFullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
     presenter.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                              SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | fullscreen);
     if (!presenter.window) return false;
     presenter.renderer = SDL_CreateRenderer(presenter.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
     if (!presenter.renderer) presenter.renderer = SDL_CreateRenderer(presenter.window, -1, SDL_RENDERER_SOFTWARE);
@@ -88,11 +112,22 @@ bool openPresenter(const char* title, int width, int height) {
 
 void closePresenter() {
     if (presenter.scaledTexture) SDL_DestroyTexture(presenter.scaledTexture);
+    if (presenter.pixelTexture) SDL_DestroyTexture(presenter.pixelTexture);
     if (presenter.frameTexture) SDL_DestroyTexture(presenter.frameTexture);
     if (presenter.renderer) SDL_DestroyRenderer(presenter.renderer);
     if (presenter.window) SDL_DestroyWindow(presenter.window);
-    presenter = {};
+    presenter = {.startFullscreen = presenter.startFullscreen};
 }
+
+} // namespace platform::sdl
+
+namespace platform {
+
+void setWindowStart(const WindowStart& start) { sdl::presenter.startFullscreen = start.fullscreen; }
+
+} // namespace platform
+
+namespace platform::sdl {
 
 bool presenterOpen() { return presenter.window != nullptr; }
 
@@ -116,21 +151,21 @@ void presentIndexed(const std::uint8_t* pixels, const std::uint8_t* dac) {
         }
         SDL_UnlockTexture(presenter.frameTexture);
     }
-    const SDL_Rect view = viewport();
-    SDL_SetRenderDrawColor(presenter.renderer, 0, 0, 0, 255);
-    if (ensureScaledTexture(view) && SDL_SetRenderTarget(presenter.renderer, presenter.scaledTexture) == 0) {
-        SDL_RenderCopy(presenter.renderer, presenter.frameTexture, nullptr, nullptr);
-        SDL_SetRenderTarget(presenter.renderer, nullptr);
-        SDL_RenderClear(presenter.renderer);
-        SDL_RenderCopy(presenter.renderer, presenter.scaledTexture, nullptr, &view);
-    } else {
-        // No render targets on this renderer: nearest all the way.
-        SDL_SetRenderTarget(presenter.renderer, nullptr);
-        SDL_RenderClear(presenter.renderer);
-        SDL_RenderCopy(presenter.renderer, presenter.frameTexture, nullptr, &view);
+    showSource(presenter.frameTexture, ScreenWidth, ScreenHeight);
+}
+
+void presentPixels(const std::uint32_t* pixels, int width, int height) {
+    if (!presenter.renderer) return;
+    if (!presenter.pixelTexture || width != presenter.pixelWidth || height != presenter.pixelHeight) {
+        if (presenter.pixelTexture) SDL_DestroyTexture(presenter.pixelTexture);
+        presenter.pixelTexture = SDL_CreateTexture(presenter.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+        if (!presenter.pixelTexture) return;
+        SDL_SetTextureScaleMode(presenter.pixelTexture, SDL_ScaleModeNearest);
+        presenter.pixelWidth = width;
+        presenter.pixelHeight = height;
     }
-    SDL_RenderPresent(presenter.renderer);
-    presenter.redrawWanted = false;
+    SDL_UpdateTexture(presenter.pixelTexture, nullptr, pixels, width * 4);
+    showSource(presenter.pixelTexture, width, height);
 }
 
 bool handleWindowEvent(const SDL_Event& event) {
@@ -149,7 +184,7 @@ bool handleWindowEvent(const SDL_Event& event) {
     case SDL_RENDER_DEVICE_RESET:
         if (presenter.scaledTexture) SDL_DestroyTexture(presenter.scaledTexture);
         presenter.scaledTexture = nullptr;
-        presenter.scaledX = presenter.scaledY = 0;
+        presenter.scaledWidth = presenter.scaledHeight = 0;
         presenter.redrawWanted = true;
         return false;
     case SDL_KEYDOWN:

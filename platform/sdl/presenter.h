@@ -16,6 +16,9 @@ bool presenterOpen();
 // Draws the frame (64000 palette indices) through the 6-bit DAC table (768 bytes) and shows it.
 void presentIndexed(const std::uint8_t* pixels, const std::uint8_t* dac);
 
+// Shows width x height pixels of 0xAARRGGBB in the same 4:3 area (the text screen, 640x400).
+void presentPixels(const std::uint32_t* pixels, int width, int height);
+
 // Window events: size changes and exposure ask for a redraw; Alt+Enter and F11 toggle desktop
 // fullscreen. Answers true when the event asks to close the window.
 bool handleWindowEvent(const SDL_Event& event);

@@ -8,6 +8,7 @@
 #include "platform/terminal/key_decoder.h"
 #include "platform/signals.h"
 #include "platform/common/text_state.h"
+#include "platform/terminal/terminal_screen.h"
 #include "platform/terminal/text_render.h"
 #include "platform/textscreen.h"
 
@@ -297,7 +298,7 @@ bool nextKey(std::uint16_t& key) {
 
 } // namespace
 
-void openTextScreen() {
+void tty::openTextScreen() {
     text::setTextModeState();
     if (terminal.open) {
         terminal.view.valid = false; // a mode set clears the screen: draw it whole
@@ -326,7 +327,7 @@ void openTextScreen() {
     }
 }
 
-void closeTextScreen() {
+void tty::closeTextScreen() {
     if (!terminal.open) return;
     restoreTerminalNow();
     removeHandlers();
@@ -337,9 +338,9 @@ void closeTextScreen() {
     terminal.outputOpened = false;
 }
 
-bool textScreenOpen() { return terminal.open != 0; }
+bool tty::textScreenOpen() { return terminal.open != 0; }
 
-std::uint16_t readTextKey() {
+std::uint16_t tty::readTextKey() {
     for (;;) {
         if (pendingSignal()) return KeyInterrupt;
         std::uint16_t key = 0;

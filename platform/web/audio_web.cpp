@@ -1,7 +1,7 @@
 // The sound output in the browser. The host sink is a WebAudio context: at a retrace, once a few
 // buffers have been played, the main loop pulls just enough sound to bring the queue back to a
 // fixed lead ahead of what the speaker has played (the context's output timestamp says how far
-// that is), converts it to float and queues it back to back, so the frames held by the device
+// that is), converts it to float and queues it back to back, one buffer a top-up, so the frames held by the device
 // right after a pull are always the same number. The silent sink, and the host sink in
 // deterministic mode, pull on the platform clock instead, one buffer ahead, as the headless
 // device does.
@@ -31,7 +31,7 @@ struct PageAudio {
     // Platform time of the start (clock-paced sinks), frames handed since the start.
     std::uint64_t startNs = 0;
     std::uint64_t handed = 0;
-    // One pull's samples as the device format gives them, and as float planes for the context.
+    // One top-up's samples as the device format gives them, and as float planes for the context.
     std::vector<std::uint8_t> scratch;
     std::vector<float> planes;
 };
@@ -51,22 +51,20 @@ void toPlanes(std::uint32_t frames) {
     }
 }
 
-void pull(std::uint32_t frames, std::uint64_t nowNs) {
-    const std::size_t frameBytes = std::size_t(output.format.channels) * (output.format.bits / 8u);
-    output.scratch.resize(std::size_t(frames) * frameBytes);
-    output.pull(output.pullUser, output.scratch.data(), frames, nowNs);
-    output.handed += frames;
-    if (output.throughContext) {
-        toPlanes(frames);
-        web_audio_queue(output.planes.data(), int(frames), output.format.channels);
-    }
-}
-
-// Pulls, a buffer at most at a time, until `target` frames have been handed.
+// Pulls, a buffer at most at a time, until `target` frames have been handed; the host sink gets
+// them as one piece, so the context schedules one buffer a top-up instead of one a pull.
 void pullUpTo(std::uint64_t target, std::uint64_t nowNs) {
+    const std::size_t frameBytes = std::size_t(output.format.channels) * (output.format.bits / 8u);
+    const std::uint64_t first = output.handed;
+    output.scratch.resize(std::size_t(target > first ? target - first : 0) * frameBytes);
     while (output.handed < target) {
-        const std::uint64_t left = target - output.handed;
-        pull(std::uint32_t(std::min<std::uint64_t>(left, output.format.bufferFrames)), nowNs);
+        const auto frames = std::uint32_t(std::min<std::uint64_t>(target - output.handed, output.format.bufferFrames));
+        output.pull(output.pullUser, output.scratch.data() + std::size_t(output.handed - first) * frameBytes, frames, nowNs);
+        output.handed += frames;
+    }
+    if (output.throughContext && output.handed > first) {
+        toPlanes(std::uint32_t(output.handed - first));
+        web_audio_queue(output.planes.data(), int(output.handed - first), output.format.channels);
     }
 }
 
@@ -118,6 +116,15 @@ void closeAudio() {
 // Pulls happen only inside the main loop's own calls, so nothing runs between these.
 void lockAudio() {}
 void unlockAudio() {}
+
+// The context takes its first pulls at once but may run only seconds later (or never, where the
+// browser refuses sound): it has started once the speaker has played some of them.
+bool audioStarted() {
+    if (!output.open || !output.running) return false;
+    return !output.throughContext || web_audio_heard() > 0;
+}
+
+void reportSilence(SilenceCause cause) { web_report_silence(cause == SilenceCause::NeverStarted ? 1 : 0); }
 
 namespace web {
 

@@ -5,6 +5,7 @@
 #include "platform/monotonic_clock.h"
 #include "platform/time_of_day.h"
 #include "platform/display.h"
+#include "platform/window.h"
 #include "platform/keyboard.h"
 #include "platform/common/retrace.h"
 #include "platform/common/text_state.h"
@@ -125,5 +126,7 @@ std::uint32_t timeOfDaySeed() {
 }
 
 bool escDown() { return web_esc_down() != 0; }
+
+void setWindowStart(const WindowStart&) {}
 
 } // namespace platform

@@ -18,6 +18,9 @@ mergeInto(LibraryManager.library, {
     keyReads: 0,
     escLatched: false,
     escHeld: false,
+    // An Esc held since before the program's start (the key that started it): its repeats are not
+    // presses, until it is let go or pressed anew.
+    escStale: false,
     // The latest picture, its cursor, and whether the canvas shows it yet.
     image: null,
     cursor: { column: -1, row: 0, colour: '#aaaaaa' },
@@ -28,6 +31,8 @@ mergeInto(LibraryManager.library, {
     release: null,
     retraces: 0,
     audio: null,
+    // Why the show went silent, once the program has said so.
+    silence: null,
     // Measurements: when set to { work: [], draws: [] }, the main thread's time in the program
     // between two retrace waits and in each canvas draw, in milliseconds.
     trace: null,
@@ -102,21 +107,33 @@ mergeInto(LibraryManager.library, {
         return;
       }
       if (e.ctrlKey || e.metaKey || e.altKey) return;
+      if (e.key === 'Escape' && Web.escStale && e.repeat) { e.preventDefault(); return; }
       let code = null;
-      if (e.key === 'Escape') { code = 27; Web.escLatched = true; Web.escHeld = true; }
+      if (e.key === 'Escape') { code = 27; Web.escLatched = true; Web.escHeld = true; Web.escStale = false; }
       else if (e.key === 'Enter') code = 13;
       else if (e.key === 'Backspace') code = 8;
       else if (e.key in Web.extendedKeys) code = Web.extendedKeys[e.key];
       else if ([...e.key].length === 1) code = -e.key.codePointAt(0);
       if (code === null) return;
       e.preventDefault();
-      // The BIOS keeps 15 keys; later ones are lost until the program reads some.
+      Web.press(code);
+    },
+
+    // A key for the text screen (a DOS code, or minus a typed character's code point): the BIOS
+    // keeps 15; later ones are lost until the program reads some.
+    press: function (code) {
       if (Web.keys.length < 15) Web.keys.push(code);
       Web.wakeKeyReader();
     },
 
+    // Esc as the show reads it, from a button of the page.
+    pressEsc: function () {
+      Web.escLatched = true;
+      Web.press(27);
+    },
+
     keyUp: function (e) {
-      if (e.key === 'Escape') Web.escHeld = false;
+      if (e.key === 'Escape') { Web.escHeld = false; Web.escStale = false; }
     },
 
     wakeKeyReader: function () {
@@ -130,6 +147,8 @@ mergeInto(LibraryManager.library, {
     forgetKeys: function () {
       Web.keys = [];
       Web.escLatched = false;
+      Web.escStale = Web.escHeld;
+      Web.escHeld = false;
     },
 
     present: function (pointer, width, height, column, row, colour) {
@@ -312,6 +331,12 @@ mergeInto(LibraryManager.library, {
     source.connect(context.destination);
     source.start(when);
     a.queued += frames;
+  },
+
+  web_report_silence__deps: ['$Web'],
+  web_report_silence: function (neverStarted) {
+    Web.silence = neverStarted ? 'never started' : 'stopped';
+    if (Module['onSilence']) Module['onSilence'](neverStarted !== 0);
   },
 
   web_audio_close__deps: ['$Web'],

@@ -4,6 +4,8 @@
 // browser refuses the storage (a private window may), the files live for the visit only.
 var VartelioStorage = {
   prefix: 'vartelio:file:',
+  // What the page itself makes in the folder before the program starts (the font's folder).
+  reserved: ['platform'],
 
   // The browser's storage, or null where it refuses it.
   store: function () {
@@ -14,16 +16,43 @@ var VartelioStorage = {
     }
   },
 
+  // The prefix's keys in storage, or none where the storage cannot be read.
+  keys: function () {
+    const store = VartelioStorage.store();
+    const keys = [];
+    try {
+      for (let i = 0; store && i < store.length; i++) {
+        const key = store.key(i);
+        if (typeof key === 'string' && key.startsWith(VartelioStorage.prefix)) keys.push(key);
+      }
+    } catch (e) {
+      return [];
+    }
+    return keys;
+  },
+
+  forget: function (key) {
+    try { VartelioStorage.store().removeItem(key); } catch (e) {}
+  },
+
+  // Puts each kept file into the folder. A key whose name is no plain file name there (empty, a
+  // path, a folder of the file system such as /dev or /tmp) or whose value is not whole bytes in
+  // hex would stop the program's start: it is skipped and forgotten.
   seed: function () {
-    const localStorage = VartelioStorage.store();
-    if (!localStorage) return;
-    for (let i = 0; i < localStorage.length; i++) {
-      const key = localStorage.key(i);
-      if (!key.startsWith(VartelioStorage.prefix)) continue;
-      const hex = localStorage.getItem(key);
-      const bytes = new Uint8Array(hex.length / 2);
-      for (let j = 0; j < bytes.length; j++) bytes[j] = parseInt(hex.substr(j * 2, 2), 16);
-      FS.writeFile('/' + key.slice(VartelioStorage.prefix.length), bytes);
+    for (const key of VartelioStorage.keys()) {
+      const name = key.slice(VartelioStorage.prefix.length);
+      try {
+        const hex = VartelioStorage.store().getItem(key);
+        if (name === '' || name === '.' || name === '..' || name.includes('/') || VartelioStorage.reserved.includes(name) || typeof hex !== 'string' ||
+            !/^(?:[0-9a-fA-F]{2})*$/.test(hex) || FS.analyzePath('/' + name).exists) {
+          throw new Error('not a file the folder can take');
+        }
+        const bytes = new Uint8Array(hex.length / 2);
+        for (let j = 0; j < bytes.length; j++) bytes[j] = parseInt(hex.substr(j * 2, 2), 16);
+        FS.writeFile('/' + name, bytes);
+      } catch (e) {
+        VartelioStorage.forget(key);
+      }
     }
   },
 
@@ -53,8 +82,7 @@ var VartelioStorage = {
     FS.unlink = function (path) {
       const result = unlink.apply(this, arguments);
       const name = String(path).replace(/^\//, '');
-      const store = VartelioStorage.store();
-      if (VartelioStorage.tracking && store && !name.includes('/')) store.removeItem(VartelioStorage.prefix + name);
+      if (VartelioStorage.tracking && !name.includes('/')) VartelioStorage.forget(VartelioStorage.prefix + name);
       return result;
     };
     // A save is written under a private name and renamed over its own: the file is kept under
@@ -63,21 +91,20 @@ var VartelioStorage = {
     FS.rename = function (from, to) {
       const result = rename.apply(this, arguments);
       const name = String(from).replace(/^\//, '');
-      const store = VartelioStorage.store();
-      if (VartelioStorage.tracking && store && !name.includes('/')) store.removeItem(VartelioStorage.prefix + name);
+      if (VartelioStorage.tracking && !name.includes('/')) VartelioStorage.forget(VartelioStorage.prefix + name);
       if (VartelioStorage.tracking) VartelioStorage.persist(String(to));
       return result;
     };
   },
 
   clear: function () {
-    const localStorage = VartelioStorage.store();
-    if (!localStorage) return;
-    const keys = [];
-    for (let i = 0; i < localStorage.length; i++) {
-      if (localStorage.key(i).startsWith(VartelioStorage.prefix)) keys.push(localStorage.key(i));
-    }
-    for (const key of keys) localStorage.removeItem(key);
+    for (const key of VartelioStorage.keys()) VartelioStorage.forget(key);
+  },
+
+  // Whether a setup is kept (MIDAS.CFG, as DOS names it, in any case).
+  hasFile: function (name) {
+    const wanted = (VartelioStorage.prefix + name).toLowerCase();
+    return VartelioStorage.keys().some((key) => key.toLowerCase() === wanted);
   },
 };
 

@@ -43,4 +43,6 @@ double web_audio_lead_frames();
 // Queues `frames` frames of float samples, `channels` planes one after the other.
 void web_audio_queue(const float* samples, int frames, int channels);
 void web_audio_close();
+// Tells the page the rest of the show is silent: 1 when its output never started playing.
+void web_report_silence(int neverStarted);
 }

@@ -1,6 +1,7 @@
 // The console's mode 3 clear on Windows, through the console's own calls: its virtual-terminal
 // mode is off (console_line.cpp writes the lines).
 #include "platform/console.h"
+#include "platform/terminal/terminal_screen.h"
 
 #include <windows.h>
 
@@ -8,7 +9,7 @@
 
 namespace platform {
 
-void clearTextScreen() {
+void tty::clearTextScreen() {
     const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (!GetConsoleScreenBufferInfo(output, &info)) return; // not a console: the lines alone

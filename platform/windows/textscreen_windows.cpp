@@ -11,6 +11,7 @@
 #include "platform/signals.h"
 #include "platform/terminal/cp437.h"
 #include "platform/terminal/key_decoder.h"
+#include "platform/terminal/terminal_screen.h"
 #include "platform/textscreen.h"
 
 #include <windows.h>
@@ -247,7 +248,7 @@ bool nextKey(std::uint16_t& key) {
 
 } // namespace
 
-void openTextScreen() {
+void tty::openTextScreen() {
     text::setTextModeState();
     if (screen.open) {
         screen.shownValid = false; // a mode set clears the screen: draw it whole
@@ -260,7 +261,7 @@ void openTextScreen() {
     screen.consoleKeysAt = screen.consoleKeysCount = 0;
     screen.decoder = KeyDecoder{};
     if (!screen.atexitRegistered) {
-        std::atexit(closeTextScreen);
+        std::atexit(tty::closeTextScreen);
         screen.atexitRegistered = true;
     }
     setSignalCleanup(restoreConsoleNow);
@@ -271,7 +272,7 @@ void openTextScreen() {
     takeScreen();
 }
 
-void closeTextScreen() {
+void tty::closeTextScreen() {
     if (!screen.open) return;
     restoreConsoleNow();
     releaseScreen();
@@ -281,9 +282,9 @@ void closeTextScreen() {
     screen.open = false;
 }
 
-bool textScreenOpen() { return screen.open; }
+bool tty::textScreenOpen() { return screen.open; }
 
-std::uint16_t readTextKey() {
+std::uint16_t tty::readTextKey() {
     for (;;) {
         if (pendingSignal()) return KeyInterrupt;
         std::uint16_t key = 0;

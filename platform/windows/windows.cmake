@@ -32,6 +32,7 @@ set(VARTELIO_TWINS
   platform/common/signals.cpp                  platform/windows/signals_windows.cpp
   platform/terminal/textscreen_terminal.cpp    platform/windows/textscreen_windows.cpp
   platform/terminal/console_terminal.cpp       platform/windows/console_windows.cpp
+  platform/sdl/textscreen_sdl.cpp              platform/windows/textscreen_choice_windows.cpp
   platform/sdl/steady_clock.cpp                platform/windows/steady_clock_windows.cpp
   platform/sdl/x11_display_lost.cpp            platform/windows/display_lost_windows.cpp
   platform/sdl/audio_close_posix.cpp           platform/windows/audio_close_windows.cpp
@@ -65,7 +66,10 @@ string(JOIN ":" VARTELIO_TEST_FILTER
   CaptureRun.AFramesLinkInTheOutputFolderIsRefusedAndNothingGoesThroughIt
   # rows for a FIFO, a link to /dev/null, the current folder removed and another user (the
   # Windows start-up check's cases are in tests/windows/files_windows_tests.cpp)
-  SetupInFolder.WhatNoSaveCouldReplaceIsSaidBeforeTheQuestions)
+  SetupInFolder.WhatNoSaveCouldReplaceIsSaidBeforeTheQuestions
+  # the installed layout of the Linux package (/usr/share, XDG_CONFIG_HOME, HOME); on Windows the
+  # module and MIDAS.CFG are in the current folder
+  Folders.TheCurrentFolderWithTheModuleOrTheInstalledLayout)
 set(VARTELIO_TEST_FILTER "-${VARTELIO_TEST_FILTER}")
 # Tests of the Windows pieces themselves.
 set(VARTELIO_PLATFORM_TESTS tests/windows/*_tests.cpp)

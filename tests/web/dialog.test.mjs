@@ -5,7 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
-import { serveSite, launchBrowser, openPage, projectDir, sleep } from './harness.mjs';
+import { withBrowser, openPage, projectDir, sleep } from './harness.mjs';
 
 const reference = process.env.VARTELIO_DIALOG_REFERENCE || path.join(projectDir, 'build/dialog_reference');
 
@@ -81,9 +81,7 @@ test('the dialog gives the native screens and MIDAS.CFG, and a reload skips it',
   assert.match(expected.console, /Configuration written to MIDAS\.CFG/);
   assert.equal(expected.config.length, 28);
 
-  const site = await serveSite();
-  const browser = await launchBrowser();
-  try {
+  await withBrowser(async ({ browser, site }) => {
     const page = await openPage(browser, site.url);
     await page.setViewport({ width: 800, height: 600 });
     await page.waitForFunction(() => vartelio.keyReads() >= 1, { timeout: 20000 });
@@ -110,7 +108,7 @@ test('the dialog gives the native screens and MIDAS.CFG, and a reload skips it',
     await page.reload();
     await page.waitForFunction(() => vartelio.page.state === 'waiting', { timeout: 20000 });
     assert.match(rowText(await page.evaluate(() => vartelio.textCells()), 13), /Press any key or click to start/);
-    await page.keyboard.press('Space');
+    await page.keyboard.press(' ');
     await page.waitForFunction(() => vartelio.retraces() > 70, { timeout: 20000 });
     assert.equal(await page.evaluate(() => vartelio.keyReads()), 0);
     await page.keyboard.press('Escape');
@@ -123,17 +121,12 @@ test('the dialog gives the native screens and MIDAS.CFG, and a reload skips it',
     assert.equal(await storedConfig(page), null);
     assert.equal(hex(await page.evaluate(() => vartelio.textCells())), expected.screens[0]);
     assert.deepEqual(page.problems, []);
-  } finally {
-    await browser.close();
-    await site.close();
-  }
+  });
 });
 
 test('Esc in the dialog: "Configuration NOT saved", then the error screen, nothing stored', { timeout: 60000 }, async () => {
   const expected = native(['Escape']);
-  const site = await serveSite();
-  const browser = await launchBrowser();
-  try {
+  await withBrowser(async ({ browser, site }) => {
     const page = await openPage(browser, site.url);
     const screens = await typeKeys(page, ['Escape']);
     assert.equal(screens[0], expected.screens[0]);
@@ -146,10 +139,7 @@ test('Esc in the dialog: "Configuration NOT saved", then the error screen, nothi
     for (let row = 1; row < 25; row++) assert.equal(rowText(cells, row), '', `row ${row} is blank`);
     assert.equal(await page.evaluate(() => vartelio.page.exitCode), 0);
     assert.equal(await storedConfig(page), null);
-    assert.equal(await page.evaluate(() => !document.getElementById('links').hidden), true);
+    assert.equal(await page.evaluate(() => !document.getElementById('over').hidden), true);
     assert.deepEqual(page.problems, []);
-  } finally {
-    await browser.close();
-    await site.close();
-  }
+  });
 });

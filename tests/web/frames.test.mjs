@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
-import { serveSite, launchBrowser, openPage, projectDir } from './harness.mjs';
+import { withBrowser, openPage, projectDir } from './harness.mjs';
 import { readIndexedPng } from './png.mjs';
 
 const capture = process.env.VARTELIO_CAPTURE || path.join(projectDir, 'build/vartelio-capture');
@@ -17,9 +17,7 @@ const CaptureConfig = '0300050020020500010044ac0a00';
 
 test('the page in virtual time shows the frames of vartelio-capture -r native', { timeout: 240000 }, async () => {
   const out = fs.mkdtempSync(path.join(os.tmpdir(), 'vartelio-frames-'));
-  const site = await serveSite();
-  const browser = await launchBrowser();
-  try {
+  await withBrowser(async ({ browser, site }) => {
     execFileSync(capture, ['-r', 'native', '-o', out, '--no-audio', '--no-sheet', '--no-mp4', '-q',
       path.join(projectDir, 'vartelio.s3m')], { stdio: ['ignore', 'ignore', 'pipe'] });
     const last = fs.readdirSync(path.join(out, 'frames')).length - 1;
@@ -57,9 +55,5 @@ test('the page in virtual time shows the frames of vartelio-capture -r native', 
     await page.waitForFunction(() => vartelio.page.state === 'ended', { timeout: 60000, polling: 50 });
     assert.equal(await page.evaluate(() => vartelio.page.exitCode), 0);
     assert.deepEqual(page.problems, []);
-  } finally {
-    await browser.close();
-    await site.close();
-    fs.rmSync(out, { recursive: true, force: true });
-  }
+  }).finally(() => fs.rmSync(out, { recursive: true, force: true }));
 });

@@ -1,11 +1,11 @@
 // What every browser test shares: a static server for the built site on the loopback address
-// (with a way to take files away from it), Debian's chromium driven headless by puppeteer-core,
-// and a page whose console errors and failed loads are collected.
+// (with a way to take files away from it), Debian's chromium or firefox-esr (VARTELIO_BROWSER)
+// driven headless by puppeteer-core, and a page whose console errors and failed loads are collected.
 import http from 'node:http';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import puppeteer from 'puppeteer-core';
 
 export const projectDir = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../..');
@@ -32,43 +32,122 @@ export async function serveSite(missing = new Set(), extra = {}) {
     fs.createReadStream(file).pipe(response);
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return { url: `http://127.0.0.1:${server.address().port}/`, close: () => new Promise((r) => server.close(r)) };
+  return {
+    url: `http://127.0.0.1:${server.address().port}/`,
+    close: () => new Promise((r) => { server.close(r); server.closeAllConnections(); }),
+  };
 }
 
-// The chromium to drive: VARTELIO_CHROMIUM, or the first chromium on PATH.
-export function chromiumPath() {
-  if (process.env.VARTELIO_CHROMIUM) return process.env.VARTELIO_CHROMIUM;
-  for (const name of ['chromium', 'chromium-browser']) {
+// The browser the tests drive: chromium (the default) or firefox.
+export const browserName = process.env.VARTELIO_BROWSER || 'chromium';
+
+// The browser's program: VARTELIO_CHROMIUM or the first chromium on PATH; VARTELIO_FIREFOX or
+// Debian's firefox-esr. Null when there is none.
+function browserPath() {
+  const named = browserName === 'firefox' ? process.env.VARTELIO_FIREFOX : process.env.VARTELIO_CHROMIUM;
+  if (named) return named;
+  for (const name of browserName === 'firefox' ? ['firefox-esr', 'firefox'] : ['chromium', 'chromium-browser']) {
     try {
       return execFileSync('sh', ['-c', `command -v ${name}`], { encoding: 'utf8' }).trim();
     } catch {}
   }
-  throw new Error('no chromium on PATH (Debian package chromium), nor VARTELIO_CHROMIUM');
+  return null;
 }
 
+// Firefox keeps its audio context suspended where no sound server answers: each firefox gets a
+// PulseAudio server of its own with one null sink, in a private runtime folder, ended by its id
+// with the browser.
+async function startSoundServer() {
+  const runtime = fs.mkdtempSync(path.join(os.tmpdir(), 'vartelio-pulse-'));
+  const socket = path.join(runtime, 'native');
+  const server = spawn('pulseaudio', ['-n', '--daemonize=no', '--exit-idle-time=-1', '--disable-shm=yes',
+    '--use-pid-file=no', '-L', 'module-null-sink', '-L', `module-native-protocol-unix socket=${socket}`],
+  { env: { ...process.env, XDG_RUNTIME_DIR: runtime, HOME: runtime }, stdio: 'ignore' });
+  const failed = new Promise((resolve) => { server.on('error', resolve); server.on('exit', resolve); });
+  const stop = () => {
+    if (server.exitCode === null && server.signalCode === null) process.kill(server.pid, 'SIGTERM');
+    fs.rmSync(runtime, { recursive: true, force: true });
+  };
+  for (let waited = 0; !fs.existsSync(socket); waited += 50) {
+    const ended = await Promise.race([failed, sleep(50).then(() => null)]);
+    if (ended !== null || waited > 5000) {
+      stop();
+      throw new Error('pulseaudio did not start (Debian package pulseaudio, installed by scripts/web-deps.sh)');
+    }
+  }
+  return { env: { XDG_RUNTIME_DIR: runtime, PULSE_SERVER: `unix:${socket}` }, stop };
+}
+
+// A browser that cannot be had fails every later launch at once with the same line.
+let launchFailure = null;
+
 export async function launchBrowser(extraArgs = []) {
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'vartelio-chromium-'));
-  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`, ...extraArgs];
-  if (process.getuid?.() === 0) args.push('--no-sandbox');
-  const browser = await puppeteer.launch({ executablePath: chromiumPath(), headless: true, args, userDataDir: profile });
+  if (launchFailure) throw launchFailure;
+  const executablePath = browserPath();
+  try {
+    if (!executablePath) throw new Error(`no ${browserName} on PATH (scripts/web-deps.sh installs it)`);
+    fs.accessSync(executablePath, fs.constants.X_OK);
+  } catch (e) {
+    launchFailure = new Error(`${browserName} cannot be run: ${e.message}`);
+    throw launchFailure;
+  }
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), `vartelio-${browserName}-`));
+  let sound = null;
+  let browser;
+  try {
+    if (browserName === 'firefox') {
+      sound = await startSoundServer();
+      browser = await puppeteer.launch({ browser: 'firefox', executablePath, headless: true, userDataDir: profile,
+        args: extraArgs, env: { ...process.env, ...sound.env }, timeout: 30000 });
+    } else {
+      const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+        '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`, ...extraArgs];
+      if (process.getuid?.() === 0) args.push('--no-sandbox');
+      browser = await puppeteer.launch({ executablePath, headless: true, args, userDataDir: profile, timeout: 30000 });
+    }
+  } catch (e) {
+    sound?.stop();
+    fs.rmSync(profile, { recursive: true, force: true });
+    launchFailure = new Error(`${browserName} at ${executablePath} did not start: ${e.message.split('\n')[0]}`);
+    throw launchFailure;
+  }
   const close = browser.close.bind(browser);
   browser.close = async () => {
-    await close();
-    fs.rmSync(profile, { recursive: true, force: true });
+    try {
+      await close();
+    } finally {
+      sound?.stop();
+      fs.rmSync(profile, { recursive: true, force: true });
+    }
   };
   return browser;
 }
 
+// Runs body({ browser, site }) with a browser and the site served, both ended afterwards whatever
+// happens; the browser is launched first, so one that cannot be had leaves nothing open.
+export async function withBrowser(body, { missing = [], extra = {}, args = [] } = {}) {
+  const browser = await launchBrowser(args);
+  let site = null;
+  try {
+    site = await serveSite(new Set(missing), extra);
+    return await body({ browser, site });
+  } finally {
+    await browser.close();
+    if (site) await site.close();
+  }
+}
+
 // A page with its console errors, uncaught exceptions and failed requests (other than those
-// expected) gathered in page.problems.
-export async function openPage(browser, url, { allowMissing = [], storage = {} } = {}) {
+// expected) gathered in page.problems; `storage` is put into local storage and then `before` runs,
+// both ahead of the page's own scripts.
+export async function openPage(browser, url, { allowMissing = [], storage = {}, before = null } = {}) {
   const page = await browser.newPage();
   if (Object.keys(storage).length) {
     await page.evaluateOnNewDocument((items) => {
       for (const [key, value] of Object.entries(items)) localStorage.setItem(key, value);
     }, storage);
   }
+  if (before) await page.evaluateOnNewDocument(before);
   page.problems = [];
   const expected = (url) => allowMissing.some((name) => url.endsWith('/' + name));
   page.on('console', (m) => {

@@ -2,16 +2,22 @@
 // gzip), the time from load to its first picture and from the start key to the show's first
 // frame, the main thread's time per show frame (in the program between two retrace waits, and in
 // the canvas draw), the song clock against the sound the speaker plays, and the CPU time of the
-// whole browser running the show against the same browser running a bare page that only converts
-// a 320x200 indexed frame and puts it on the canvas at the same 70.086 Hz, side by side in two
-// browsers over the same seconds.
-// Usage: node tests/web/measure.mjs [seconds]   (after make web; default 20 s each)
+// whole browser running the show against two floors, each in a browser of its own over the same
+// seconds: a bare page that only converts a 320x200 indexed frame and puts it on the canvas at the
+// same 70.086 Hz, and the same page playing the show's own sound (vartelio-capture's WAV, the same
+// PCM as the show's 44.1 kHz 16-bit stereo) through the same Web Audio path as the show: topped up
+// every three pulls of 1024 frames to the same lead ahead of the output timestamp, each top-up
+// converted to float and queued as one buffer.
+// Usage: node tests/web/measure.mjs [seconds]   (after make web and the native build; default 20 s)
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import { serveSite, launchBrowser, openPage, siteDir, sleep, SoundBlaster16 } from './harness.mjs';
+import { execFileSync } from 'node:child_process';
+import { serveSite, launchBrowser, openPage, projectDir, siteDir, sleep, SoundBlaster16 } from './harness.mjs';
 
 const seconds = Number(process.argv[2] || 20);
+const capture = process.env.VARTELIO_CAPTURE || path.join(projectDir, 'build/vartelio-capture');
 
 const BarePage = `<!doctype html><html><head><meta charset="utf-8"><link rel="stylesheet" href="page.css">
 <link rel="icon" href="data:,"></head><body><main id="stage"><canvas id="screen" width="320" height="200"></canvas></main>
@@ -33,6 +39,55 @@ function retrace() {
 function refresh() { if (dirty) { context.putImageData(image, 0, 0); dirty = false; } requestAnimationFrame(refresh); }
 retrace(); refresh();
 </script></body></html>`;
+
+// The bare page with the show's sound, handed over as the web audio device does (audio_web.cpp
+// and library_web.js): at each retrace, once three 1024-frame pulls have been played, the sound up
+// to the lead ahead of what the speaker has played, converted to float planes and queued as one.
+const BareSoundPage = BarePage.replace('retrace(); refresh();', `
+const Piece = 1024, TopUp = 3;
+let pcm = null, audio = null, handed = 0, heard = 0, lead = 0;
+function heardFrames() {
+  const c = audio.context;
+  if (c.state !== 'running') return heard;
+  const stamp = c.getOutputTimestamp();
+  const time = stamp.performanceTime > 0 ? stamp.contextTime + (performance.now() - stamp.performanceTime) / 1000
+    : c.currentTime - (c.outputLatency || c.baseLatency || 0);
+  heard = Math.max(heard, Math.min(handed, Math.floor((time - audio.start) * 44100)));
+  return heard;
+}
+function queue(frames) {
+  const c = audio.context;
+  const when = audio.start + handed / 44100;
+  const buffer = c.createBuffer(2, frames, 44100);
+  const planes = new Float32Array(frames * 2);
+  for (let ch = 0; ch < 2; ch++) {
+    for (let i = 0; i < frames; i++) planes[ch * frames + i] = pcm[((handed + i) % (pcm.length / 2)) * 2 + ch] / 32768;
+    buffer.copyToChannel(planes.subarray(ch * frames, (ch + 1) * frames), ch);
+  }
+  const source = c.createBufferSource();
+  source.buffer = buffer;
+  source.connect(c.destination);
+  source.start(when);
+  handed += frames;
+}
+function serviceSound() {
+  if (!audio) return;
+  const h = heardFrames();
+  if (handed + TopUp * Piece <= h + lead) queue(h + lead - handed);
+}
+const plainRetrace = retrace;
+retrace = function () { plainRetrace(); serviceSound(); };
+window.startSound = async () => {
+  const wav = new DataView(await (await fetch('show.wav')).arrayBuffer());
+  let at = 12;
+  while (wav.getUint32(at, false) !== 0x64617461) at += 8 + wav.getUint32(at + 4, true); // 'data'
+  pcm = new Int16Array(wav.buffer, at + 8, wav.getUint32(at + 4, true) / 2);
+  const context = new AudioContext({ sampleRate: 44100, latencyHint: 'playback' });
+  await context.resume();
+  audio = { context, start: context.currentTime + 0.02 };
+  lead = Math.ceil(((context.baseLatency || 0) + (context.outputLatency || 0.1) + 0.15) * 44100) + TopUp * Piece;
+};
+retrace(); refresh();`);
 
 // CPU ticks (1/100 s) of the process tree under rootPid, in all and by chromium process type and
 // thread name (the renderer's main thread shows as "renderer:chromium").
@@ -96,12 +151,21 @@ console.log('what the page loads (bytes, raw / gzip -9):');
 for (const [name, s] of Object.entries(sizes)) console.log(`  ${name.padEnd(16)} ${String(s.raw).padStart(8)} / ${String(s.gzip).padStart(8)}`);
 console.log(`  wasm + scripts    ${code.reduce((a, n) => a + sizes[n].raw, 0)} / ${code.reduce((a, n) => a + sizes[n].gzip, 0)}`);
 
-const site = await serveSite(new Set(), { 'bare.html': BarePage });
+// The show's sound as vartelio-capture makes it, for the floor that plays it.
+const wavDir = fs.mkdtempSync(path.join(os.tmpdir(), 'vartelio-measure-'));
+execFileSync(capture, ['-o', wavDir, '--no-frames', '--no-sheet', '--no-mp4', '-q', '--max-seconds', String(seconds + 60),
+  path.join(projectDir, 'vartelio.s3m')], { stdio: ['ignore', 'ignore', 'inherit'] });
+const wav = fs.readFileSync(path.join(wavDir, 'vartelio.wav'));
+fs.rmSync(wavDir, { recursive: true, force: true });
+
+const site = await serveSite(new Set(), { 'bare.html': BarePage, 'bare-sound.html': BareSoundPage, 'show.wav': wav });
 const browser = await launchBrowser();
 const pid = browser.process().pid;
-// The bare page runs in a browser of its own beside the show's, over the same seconds.
+// The floors run in browsers of their own beside the show's, over the same seconds.
 const bareBrowser = await launchBrowser();
 const barePid = bareBrowser.process().pid;
+const soundBrowser = await launchBrowser();
+const soundPid = soundBrowser.process().pid;
 try {
   // First visit: load to the setup screen.
   const loads = [];
@@ -137,12 +201,18 @@ try {
   const toShow = (await page.evaluate(() => vartelio.page.showDrawMs)) - keyAt;
   const bare = await openPage(bareBrowser, site.url + 'bare.html');
   await bare.setViewport({ width: 960, height: 720 });
+  const bareSound = await openPage(soundBrowser, site.url + 'bare-sound.html');
+  await bareSound.setViewport({ width: 960, height: 720 });
+  await bareSound.mouse.click(100, 100); // the gesture before sound
+  await bareSound.evaluate(() => window.startSound());
   // The wasm's optimising compile runs in the background for the first seconds: not counted.
   await sleep(5000);
-  const before = cpuTicksOfTree(pid), bareBefore = cpuTicksOfTree(barePid);
+  const before = cpuTicksOfTree(pid), bareBefore = cpuTicksOfTree(barePid), soundBefore = cpuTicksOfTree(soundPid);
   await sleep(seconds * 1000);
   const showTicks = ticksSince(before, cpuTicksOfTree(pid));
   const bareTicks = ticksSince(bareBefore, cpuTicksOfTree(barePid));
+  const soundTicks = ticksSince(soundBefore, cpuTicksOfTree(soundPid));
+  const floorPlayed = await bareSound.evaluate(() => [heardFrames() / 44100, audio.context.state]);
   const run = await page.evaluate(() => {
     const device = vartelio.device(), a = device.audio, stamp = a.context.getOutputTimestamp();
     // Each noted row's first frame, as the moment the speaker plays it, on the page's clock.
@@ -167,9 +237,13 @@ try {
   console.log(`song clock shown against the sound heard, ${leads.length} rows: median ${ms(percentile(leads, 0.5))} ` +
     `(1st to 99th percentile ${ms(percentile(leads, 0.01))} to ${ms(percentile(leads, 0.99))}); context latency base ${run.latency[0]} s, output ${run.latency[1]} s`);
   console.log(`CPU over ${seconds} s, whole browser: show ${seconds2(showTicks.total)} s (${breakdown(showTicks)}), ` +
-    `bare page ${seconds2(bareTicks.total)} s (${breakdown(bareTicks)}), ratio ${(showTicks.total / bareTicks.total).toFixed(2)}`);
+    `bare page ${seconds2(bareTicks.total)} s (${breakdown(bareTicks)}), ` +
+    `bare page with the sound ${seconds2(soundTicks.total)} s (${breakdown(soundTicks)}; it played ${floorPlayed[0].toFixed(1)} s, ${floorPlayed[1]})`);
+  console.log(`ratio to the bare page ${(showTicks.total / bareTicks.total).toFixed(2)}, ` +
+    `to the bare page with the sound ${(showTicks.total / soundTicks.total).toFixed(2)}`);
 } finally {
   await browser.close();
   await bareBrowser.close();
+  await soundBrowser.close();
   await site.close();
 }

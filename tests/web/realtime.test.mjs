@@ -1,9 +1,10 @@
 // The page in real time: after the start key the show runs with the audio context playing, the
 // retraces at 70.086 a second and the song clock on the row the speaker has reached; a hidden tab
-// holds all three; Esc ends the run in text mode. A sound error at the start ends on its line.
+// holds all three; Esc ends the run in text mode. A sound error at the start ends on its line; an
+// audio context that never runs gives way to silence, and the page says so.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { serveSite, launchBrowser, openPage, sleep, SoundBlaster16 } from './harness.mjs';
+import { withBrowser, openPage, sleep, SoundBlaster16 } from './harness.mjs';
 
 // What the page knows at one moment: page time, retraces, the speaker's frames, the song clock,
 // and the row the speaker has reached by the player's notes.
@@ -48,22 +49,15 @@ async function runsInStep(browser, site, config) {
 }
 
 test('8-bit mono at 8000 Hz plays in step too', { timeout: 60000 }, async () => {
-  const site = await serveSite();
-  const browser = await launchBrowser();
-  try {
+  await withBrowser(async ({ browser, site }) => {
     const { page, last } = await runsInStep(browser, site, '03000500200205000100401f0500');
     assert.deepEqual([last.rate, await page.evaluate(() => vartelio.device().audio.channels)], [8000, 1]);
     assert.deepEqual(page.problems, []);
-  } finally {
-    await browser.close();
-    await site.close();
-  }
+  });
 });
 
 test('the show runs in time with its sound, holds while hidden, and Esc ends it', { timeout: 120000 }, async () => {
-  const site = await serveSite();
-  const browser = await launchBrowser();
-  try {
+  await withBrowser(async ({ browser, site }) => {
     const { page } = await runsInStep(browser, site, SoundBlaster16['vartelio:file:MIDAS.CFG']);
 
     // Another tab in front: this one is hidden, its show and sound held.
@@ -101,29 +95,30 @@ test('the show runs in time with its sound, holds while hidden, and Esc ends it'
     assert.equal(await page.evaluate(() => vartelio.page.exitCode), 0);
     const cells = await page.evaluate(() => vartelio.textCells());
     assert.ok(cells.every((b, i) => (i % 2 ? b === 0x07 : b === 0x20)), 'a blank text screen');
-    assert.equal(await page.evaluate(() => !document.getElementById('again').hidden), true);
+    // The page says so beside the picture, never over it.
+    const end = await page.evaluate(() => {
+      const box = (id) => document.getElementById(id).getBoundingClientRect();
+      const over = box('over'), screen = box('screen');
+      return { shown: !document.getElementById('over').hidden, text: document.getElementById('over-text').textContent,
+        apart: over.top >= screen.bottom || over.left >= screen.right, links: [box('again').height, box('setup-again').height] };
+    });
+    assert.deepEqual(end, { shown: true, text: 'The show is over.', apart: true, links: end.links });
+    assert.ok(end.links.every((h) => h > 0), 'both links shown');
     assert.deepEqual(page.problems, []);
-  } finally {
-    await browser.close();
-    await site.close();
-  }
+  });
 });
 
 // Sound errors at the start: the graphics screen gives way to a text screen whose only line is
 // the error's, and the run ends with exit code 0.
 const StartErrors = [
-  { what: 'a missing vartelio.s3m', missing: ['vartelio.s3m'], config: SoundBlaster16['vartelio:file:MIDAS.CFG'],
-    line: 'MIDAS Error: File does not exist' },
-  { what: 'a MIDAS.CFG of 10 bytes', missing: [], config: '03000500200205000100', line: 'MIDAS Error: Unexpected end of file' },
-  { what: 'a device number of 7', missing: [], config: '0700050020020500010044ac0a00', line: 'MIDAS Error: Invalid function arguments' },
+  { what: 'a MIDAS.CFG of 10 bytes', config: '03000500200205000100', line: 'MIDAS Error: Unexpected end of file' },
+  { what: 'a device number of 7', config: '0700050020020500010044ac0a00', line: 'MIDAS Error: Invalid function arguments' },
 ];
 
-for (const { what, missing, config, line } of StartErrors) {
+for (const { what, config, line } of StartErrors) {
   test(`${what} ends on "${line}"`, { timeout: 60000 }, async () => {
-    const site = await serveSite(new Set(missing));
-    const browser = await launchBrowser();
-    try {
-      const page = await openPage(browser, site.url, { storage: { 'vartelio:file:MIDAS.CFG': config }, allowMissing: missing });
+    await withBrowser(async ({ browser, site }) => {
+      const page = await openPage(browser, site.url, { storage: { 'vartelio:file:MIDAS.CFG': config } });
       await page.waitForFunction(() => vartelio.page.state === 'waiting', { timeout: 20000 });
       await page.keyboard.press('Enter');
       await page.waitForFunction(() => vartelio.page.state === 'ended', { timeout: 20000 });
@@ -134,9 +129,37 @@ for (const { what, missing, config, line } of StartErrors) {
       assert.deepEqual(await page.evaluate(() => vartelio.page.lines), [line]);
       assert.equal(await page.evaluate(() => vartelio.page.exitCode), 0);
       assert.deepEqual(page.problems, []);
-    } finally {
-      await browser.close();
-      await site.close();
-    }
+    });
   });
 }
+
+// A browser that never lets the audio context run: after five seconds the show goes on silently
+// on the page's clock, and the page says so over the picture.
+test('an audio context that never runs: the show goes on, and the page says it is silent', { timeout: 60000 }, async () => {
+  await withBrowser(async ({ browser, site }) => {
+    const page = await openPage(browser, site.url, {
+      storage: SoundBlaster16,
+      before: () => {
+        const Plain = window.AudioContext;
+        window.AudioContext = class extends Plain {
+          constructor(options) { super(options); super.suspend(); }
+          resume() { return Promise.resolve(); }
+        };
+      },
+    });
+    await page.waitForFunction(() => vartelio.page.state === 'waiting', { timeout: 20000 });
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => vartelio.page.silence !== null, { timeout: 20000 });
+    const said = await page.evaluate(() => ({
+      silence: vartelio.page.silence, shown: !document.getElementById('sound-notice').hidden,
+      text: document.getElementById('sound-notice').textContent, clock: vartelio.songClock(),
+    }));
+    assert.deepEqual([said.silence, said.shown], ['never started', true]);
+    assert.match(said.text, /^No sound: the browser did not start playing it/);
+    await sleep(2000);
+    const clock = await page.evaluate(() => vartelio.songClock());
+    assert.ok(clock - said.clock >= 10, `the clock went on from ${said.clock} to ${clock}`);
+    assert.equal(await page.evaluate(() => vartelio.page.state), 'running');
+    assert.deepEqual(page.problems, []);
+  });
+});

@@ -1,7 +1,8 @@
 # The browser tests, run by CTest with the rest: `make web` builds the site first (installing
-# emscripten, chromium and the tests' node modules when missing), then each tests/web/*.test.mjs
-# runs under node's test runner against Debian's chromium. The native programs they compare the
-# page with (vartelio-capture, dialog_reference) come from this build.
+# emscripten, the browsers and the tests' node modules when missing), then each tests/web/*.test.mjs
+# runs under node's test runner against Debian's chromium and again against its firefox-esr. The
+# native programs they compare the page with (vartelio-capture, dialog_reference) come from this
+# build.
 option(VARTELIO_WEB_TESTS "Build the web site and test it in chromium as part of the tests" ON)
 if(NOT VARTELIO_WEB_TESTS OR VARTELIO_SANITIZE OR VARTELIO_FUZZ)
   return()
@@ -17,9 +18,16 @@ set_tests_properties(web_site PROPERTIES FIXTURES_SETUP web_site TIMEOUT 1200)
 file(GLOB WEB_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.test.mjs)
 foreach(test_file IN LISTS WEB_TESTS)
   get_filename_component(name ${test_file} NAME_WE)
-  add_test(NAME web_${name} COMMAND node --test ${test_file} WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
-  set_tests_properties(web_${name} PROPERTIES FIXTURES_REQUIRED web_site RESOURCE_LOCK browser TIMEOUT 600
-    ENVIRONMENT "VARTELIO_CAPTURE=$<TARGET_FILE:vartelio-capture>;VARTELIO_DIALOG_REFERENCE=$<TARGET_FILE:dialog_reference>")
+  # Each file in chromium (web_NAME) and in firefox-esr (web_NAME_firefox).
+  foreach(browser IN ITEMS chromium firefox)
+    set(test_name web_${name})
+    if(browser STREQUAL "firefox")
+      set(test_name web_${name}_firefox)
+    endif()
+    add_test(NAME ${test_name} COMMAND node --test ${test_file} WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+    set_tests_properties(${test_name} PROPERTIES FIXTURES_REQUIRED web_site RESOURCE_LOCK browser TIMEOUT 600
+      ENVIRONMENT "VARTELIO_BROWSER=${browser};VARTELIO_CAPTURE=$<TARGET_FILE:vartelio-capture>;VARTELIO_DIALOG_REFERENCE=$<TARGET_FILE:dialog_reference>")
+  endforeach()
 endforeach()
 # The real-time test measures the page's pace against the clock: nothing else runs beside it.
-set_tests_properties(web_realtime PROPERTIES RUN_SERIAL TRUE)
+set_tests_properties(web_realtime web_realtime_firefox PROPERTIES RUN_SERIAL TRUE)

@@ -1,0 +1,14 @@
+// The program's installed data (the module, the text screen's font), found the same way from a
+// build folder, an installed system and an unpacked package: beside the program first, then in the
+// data folder the install put at the same place relative to the program, then where the build was
+// configured to install it.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// The path of the data file `name`, or "" when none of the places holds it.
+std::string findDataFile(const char* name);
+
+} // namespace platform

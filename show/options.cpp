@@ -1,0 +1,92 @@
+// The options table and its parser. An option either sets one flag of ProgramOptions or answers
+// at once (--help, --version); a new option is one more row.
+#include "show/options.h"
+
+#include <algorithm>
+#include <iterator>
+#include <string_view>
+
+#ifndef VARTELIO_VERSION
+#define VARTELIO_VERSION "unknown"
+#endif
+
+namespace show {
+namespace {
+
+enum class Action { SetFlag, Help, Version };
+
+struct Option {
+    const char* name;      // the long form, with its two dashes
+    const char* shortName; // a one-letter form, or nullptr
+    Action action;
+    bool ProgramOptions::*flag; // for SetFlag
+    const char* help;
+};
+
+constexpr Option Options[] = {
+    {"--fullscreen", nullptr, Action::SetFlag, &ProgramOptions::fullscreen,
+     "start in desktop fullscreen (Alt+Enter or F11 switches back)"},
+    {"--setup", nullptr, Action::SetFlag, &ProgramOptions::setupAgain,
+     "run the sound setup again, although MIDAS.CFG exists"},
+    {"--help", "-h", Action::Help, nullptr, "show this help and end"},
+    {"--version", nullptr, Action::Version, nullptr, "show the program's version and end"},
+};
+
+constexpr const char* Usage = "Usage: vartelio [OPTION]...\n"
+                              "A music-synchronised picture show in a 320x200 window, with its sound.\n\n";
+
+constexpr const char* Folders =
+    "\nRun from a folder that holds vartelio.s3m, the show plays it and keeps MIDAS.CFG there.\n"
+    "Otherwise it plays the installed module and keeps MIDAS.CFG in $XDG_CONFIG_HOME/vartelio\n"
+    "(~/.config/vartelio when XDG_CONFIG_HOME is not set). Esc ends the show.\n";
+
+std::string helpText() {
+    std::string text = Usage;
+    std::size_t widest = 0;
+    const auto label = [](const Option& o) {
+        return o.shortName ? std::string(o.shortName) + ", " + o.name : std::string("    ") + o.name;
+    };
+    for (const Option& o : Options) widest = std::max(widest, label(o).size());
+    for (const Option& o : Options) {
+        const std::string l = label(o);
+        text += "  " + l + std::string(widest - l.size() + 2, ' ') + o.help + "\n";
+    }
+    return text + Folders;
+}
+
+const Option* findOption(std::string_view word) {
+    for (const Option& o : Options) {
+        if (word == o.name || (o.shortName && word == o.shortName)) return &o;
+    }
+    return nullptr;
+}
+
+CommandLine usageError(std::string_view what, std::string_view word) {
+    CommandLine line;
+    line.run = false;
+    line.exitCode = ExitUsage;
+    line.err = "vartelio: " + std::string(what) + " '" + std::string(word) + "'; try 'vartelio --help'\n";
+    return line;
+}
+
+} // namespace
+
+CommandLine parseCommandLine(int argc, const char* const* argv) {
+    CommandLine line;
+    const Option* answer = nullptr; // the first --help or --version, which answers once all are known
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view word = argv[i] ? argv[i] : "";
+        if (word.size() < 2 || word[0] != '-') return usageError("unexpected argument", word);
+        const Option* option = findOption(word);
+        if (!option) return usageError("unknown option", word);
+        if (option->action == Action::SetFlag) line.options.*(option->flag) = true;
+        else if (!answer) answer = option;
+    }
+    if (answer) {
+        line.run = false;
+        line.out = answer->action == Action::Help ? helpText() : std::string("vartelio ") + VARTELIO_VERSION + "\n";
+    }
+    return line;
+}
+
+} // namespace show

@@ -1,0 +1,30 @@
+// The program's command line: one table of the options, walked by one parser, which also makes the
+// --help text from it. No options at all leaves the show exactly as started from the DOS prompt.
+#pragma once
+
+#include <string>
+
+namespace show {
+
+// What the options ask of the run.
+struct ProgramOptions {
+    bool fullscreen = false; // the window starts in desktop fullscreen
+    bool setupAgain = false; // the setup dialog runs although MIDAS.CFG exists
+};
+
+// The parser's answer: run with `options`, or end at once with `exitCode` after writing `out` to
+// standard output and `err` to standard error.
+struct CommandLine {
+    ProgramOptions options;
+    bool run = true;
+    int exitCode = 0;
+    std::string out;
+    std::string err;
+};
+
+// An unknown option or any argument: one line naming it and --help, exit code 2.
+inline constexpr int ExitUsage = 2;
+
+CommandLine parseCommandLine(int argc, const char* const* argv);
+
+} // namespace show
