@@ -8,7 +8,7 @@
 
 namespace platform::sdl {
 
-// The thread SDL calls the audio callback on, as the host names it; 0 before the first callback
+// The thread SDL calls the audio callback on, as the host numbers it; 0 before the first callback
 // (written by that thread, read by the close).
 struct AudioCallbackThread {
     std::atomic<long> id{0};
