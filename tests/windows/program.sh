@@ -112,6 +112,8 @@ done
 [ -n "${WINDOWS_KEEP:-}" ] && cp "$work/screen.xwd" "$WINDOWS_KEEP/"
 [ "$colours" -gt 8 ] || fail "the screen shows $colours colours: no picture"
 pactl list sink-inputs | grep -q "Sink Input" || fail "no sound reaches the sound server"
+# The show gives an output 5 s to start playing before it goes on without sound.
+sleep 6
 ! pane | grep -q "without sound" || fail "the show went on without sound"
 
 # Esc as the keyboard gives it (XTEST) to the window with the focus; again while the show runs,
