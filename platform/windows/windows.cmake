@@ -102,6 +102,7 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E copy /usr/share/doc/gcc-mingw-w64-base/copyright ${VARTELIO_ZIP_DIR}/licences/gcc-runtime.txt
   COMMAND ${CMAKE_COMMAND} -E copy /usr/share/doc/mingw-w64-common/copyright ${VARTELIO_ZIP_DIR}/licences/mingw-w64-runtime.txt
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/assets/README.md ${VARTELIO_ZIP_DIR}/licences/pictures.md
+  COMMAND ${VARTELIO_MINGW_HOST}-strip --strip-all ${VARTELIO_ZIP_DIR}/vartelio.exe ${VARTELIO_ZIP_DIR}/vartelio-capture.exe
   COMMAND ${VARTELIO_MINGW_HOST}-strip --strip-unneeded ${VARTELIO_ZIP_DIR}/SDL2.dll ${VARTELIO_ZIP_DIR}/libxmp.dll
   COMMAND cd ${CMAKE_BINARY_DIR}/zip && zip -q -r -9 ${VARTELIO_ZIP} vartelio
   DEPENDS vartelio vartelio-capture ${CMAKE_CURRENT_LIST_DIR}/README.txt ${CMAKE_SOURCE_DIR}/vartelio.s3m
