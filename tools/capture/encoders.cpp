@@ -1,11 +1,9 @@
 // A bounded queue of jobs and the threads that take them.
 #include "tools/capture/encoders.h"
 
-#include "tools/capture/interrupt.h"
-
 #include "platform/display.h"
+#include "tools/capture/interrupt.h"
 #include "tools/capture/picture.h"
-
 
 #include <algorithm>
 #include <array>
