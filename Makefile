@@ -3,13 +3,15 @@
 # make web: install what is missing, and build the show as a static site into build-web/site.
 # make install: build, and install under PREFIX (default /usr/local), into DESTDIR when given.
 # make deb: build the Debian package build/vartelio_<version>_amd64.deb (installed under /usr).
+# make windows: install what is missing, and cross-build build-win/vartelio-win64.zip and the tests.
 BUILD ?= build
 PREFIX ?= /usr/local
 DEB_BUILD ?= $(BUILD)/deb
 WEB_BUILD ?= build-web
+WIN_BUILD ?= build-win
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test build configure web install deb
+.PHONY: run test build configure web install deb windows
 
 run:
 	@scripts/deps.sh run
@@ -43,3 +45,9 @@ deb:
 	cmake --build $(DEB_BUILD) -j $(JOBS)
 	cd $(DEB_BUILD) && cpack -G DEB >/dev/null
 	cp $(DEB_BUILD)/vartelio_*_amd64.deb $(BUILD)/
+
+windows:
+	@scripts/windows-deps.sh $(WIN_BUILD)
+	cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
+	  -DVARTELIO_TESTS=ON -DVARTELIO_BENCH=ON -DVARTELIO_WEB_TESTS=OFF >/dev/null
+	cmake --build $(WIN_BUILD) -j $(JOBS)

@@ -3,23 +3,13 @@
 // else. Run for a given number of seconds (default 20), then exit.
 #include "platform/display.h"
 #include "platform/sdl/presenter.h"
+#include "platform/sdl/steady_clock.h"
 
 #include <SDL.h>
 
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
-
-namespace {
-
-std::uint64_t steadyNs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return std::uint64_t(ts.tv_sec) * 1'000'000'000ull + std::uint64_t(ts.tv_nsec);
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 20.0;
@@ -33,12 +23,11 @@ int main(int argc, char** argv) {
     platform::defaultVgaPalette(dac.data());
     for (int i = 0; i < platform::ScreenBytes; ++i) frame[i] = std::uint8_t(i % 320 + i / 320);
 
-    const std::uint64_t start = steadyNs();
+    // Paced by the show's own clock and wait, so that both wake up alike on every platform.
+    const std::uint64_t start = platform::sdl::steadyNs();
     const auto frames = std::uint64_t(seconds * platform::RetraceHz);
     for (std::uint64_t k = 1; k <= frames; ++k) {
-        const std::uint64_t deadline = start + platform::retraceStartNs(k);
-        timespec ts{time_t(deadline / 1'000'000'000ull), long(deadline % 1'000'000'000ull)};
-        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
+        platform::sdl::sleepUntilNs(start + platform::retraceStartNs(k));
         SDL_Event event;
         while (SDL_PollEvent(&event)) platform::sdl::handleWindowEvent(event);
         platform::sdl::presentIndexed(frame.data(), dac.data());

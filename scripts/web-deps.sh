@@ -17,29 +17,11 @@ scripts/deps.sh emscripten node-acorn chromium firefox-esr pulseaudio dpkg-dev
 # node and npm may come from elsewhere than Debian; Debian's are installed only when there are none.
 command -v npm >/dev/null || scripts/deps.sh nodejs npm
 
-# libxmp: Debian's source package. Its source entry is made from the machine's own apt sources
-# (each binary entry read as a source entry), in a private apt state under the cache, so the
-# system's lists and sources are left alone.
+# libxmp: Debian's source package, unpacked once (scripts/fetch-source.sh).
 if [ ! -f "$cache/libxmp/include/xmp.h" ]; then
-  apt_dir=$PWD/$cache/apt
-  rm -rf "$apt_dir" && mkdir -p "$apt_dir/lists/partial" "$apt_dir/sources"
-  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-    [ -f "$f" ] && sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "$f"
-  done >"$apt_dir/sources/derived.list"
-  for f in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$f" ] && sed 's/^Types:.*/Types: deb-src/' "$f" >"$apt_dir/sources/$(basename "$f")"
-  done
-  apt_options=(-o "Dir::Etc::SourceList=$apt_dir/sources/derived.list"
-               -o "Dir::Etc::SourceParts=$apt_dir/sources" -o "Dir::State::Lists=$apt_dir/lists"
-               -o "APT::Sandbox::User=root")
-  apt-get "${apt_options[@]}" update -qq
-  rm -rf "$cache/libxmp-src" && mkdir -p "$cache/libxmp-src"
-  (cd "$cache/libxmp-src" && apt-get "${apt_options[@]}" source -qq libxmp >/dev/null 2>&1 ||
-     apt-get "${apt_options[@]}" source libxmp)
-  source_dir=$(find "$cache/libxmp-src" -mindepth 1 -maxdepth 1 -type d -name 'libxmp-*' | head -n 1)
-  [ -f "$source_dir/include/xmp.h" ] || { echo "web-deps: libxmp source not unpacked" >&2; exit 1; }
-  rm -rf "$cache/libxmp" && mv "$source_dir" "$cache/libxmp"
-  rm -rf "$cache/libxmp-src" "$apt_dir"
+  rm -rf "$cache/libxmp"
+  scripts/fetch-source.sh "$cache" libxmp
+  [ -f "$cache/libxmp/include/xmp.h" ] || { echo "web-deps: libxmp source not unpacked" >&2; exit 1; }
 fi
 
 # The text screen's font: the PC's 8x16 font as console-data ships it (a PSF file with a Unicode

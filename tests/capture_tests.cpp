@@ -62,7 +62,7 @@ Read readPng(const fs::path& path) {
     Read read;
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return read;
+    if (!png_image_begin_read_from_file(&image, path.string().c_str())) return read;
     image.format = PNG_FORMAT_RGB;
     read.rgb.resize(PNG_IMAGE_SIZE(image));
     read.ok = png_image_finish_read(&image, nullptr, read.rgb.data(), 0, nullptr) != 0;
@@ -390,7 +390,7 @@ TEST(CaptureRun, MaxSecondsCutsTheFramesAndTheWavAtTheBound) {
     // Asked for and not made, the MP4 takes the exit code: here ffmpeg cannot be found.
     const char* path = std::getenv("PATH");
     const std::string saved = path ? path : "";
-    setenv("PATH", scratch.path.c_str(), 1);
+    setenv("PATH", scratch.path.string().c_str(), 1);
     options.mp4 = true;
     options.replace = true;
     const capture::Result noMp4 = capture::runCapture(options);

@@ -4,24 +4,18 @@
 #include "platform/audio.h"
 #include "platform/common/audio_buffer.h"
 #include "platform/monotonic_clock.h"
+#include "platform/sdl/audio_close.h"
 #include "platform/sdl/steady_clock.h"
 
 #include <SDL.h>
 
-#include <atomic>
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
-#include <ctime>
 #include <mutex>
 #include <thread>
 #include <vector>
-
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -59,9 +53,9 @@ struct SdlAudio {
     // The SDL device of the host sink (0 when none); SDL's audio subsystem is up.
     SDL_AudioDeviceID device = 0;
     bool subsystem = false;
-    // The kernel id of the thread SDL calls back on; 0 before its first callback (written by
-    // that thread, read by the close and by audioStarted).
-    std::atomic<long> callbackThread{0};
+    // The thread SDL calls back on (written by that thread, read by the close and by
+    // audioStarted).
+    sdl::AudioCallbackThread callbackThread;
     // The silent sink's thread, the lock that holds its pulls off, its run and quit flags (both
     // threads, under the lock).
     std::thread silentThread;
@@ -92,45 +86,9 @@ SDL_AudioFormat sdlFormat(std::uint8_t bits) { return bits == 8 ? AUDIO_U8 : AUD
 
 void SDLCALL hostCallback(void* user, Uint8* stream, int bytes) {
     SdlAudio& audio = *static_cast<SdlAudio*>(user);
-    if (audio.callbackThread.load(std::memory_order_relaxed) == 0) audio.callbackThread = syscall(SYS_gettid);
+    sdl::noteAudioCallbackThread(audio.callbackThread);
     const std::uint32_t frameBytes = std::uint32_t(audio.format.channels) * (audio.format.bits / 8u);
     audio.pull(audio.pullUser, stream, std::uint32_t(bytes) / frameBytes, monotonicNs());
-}
-
-extern "C" void onWake(int) {}
-
-// SDL's close waits for its audio thread, and that thread can sit for ever in the sound server's
-// poll when the server stops taking sound (a suspended or hung sink). A signal with a handler that
-// does nothing ends such a poll; the thread then sees the device closing and ends, so the close,
-// and with it the program's end, never hangs. The signal comes from a timer aimed at that thread
-// alone: the close starts no thread of its own, so it also works where no new thread can be had.
-void closeHostDevice() {
-    const long thread = output.callbackThread.load();
-    struct sigaction previous {};
-    timer_t waker{};
-    bool waking = false;
-    if (thread) {
-        struct sigaction action {};
-        action.sa_handler = onWake;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = 0;
-        if (sigaction(SIGUSR2, &action, &previous) == 0) {
-            sigevent event{};
-            event.sigev_notify = SIGEV_THREAD_ID;
-            event.sigev_signo = SIGUSR2;
-            event._sigev_un._tid = pid_t(thread);
-            const itimerspec every50ms{{0, 50'000'000}, {0, 50'000'000}};
-            waking = timer_create(CLOCK_MONOTONIC, &event, &waker) == 0;
-            if (waking) timer_settime(waker, 0, &every50ms, nullptr);
-            else sigaction(SIGUSR2, &previous, nullptr);
-        }
-    }
-    SDL_CloseAudioDevice(output.device);
-    if (waking) {
-        timer_delete(waker);
-        sigaction(SIGUSR2, &previous, nullptr);
-    }
-    output.callbackThread = 0;
 }
 
 void silentLoop(SdlAudio* user) {
@@ -237,7 +195,7 @@ void stopAudio() {
 void closeAudio() {
     if (!output.open) return;
     if (output.sink == AudioSink::Host) {
-        closeHostDevice();
+        sdl::closeAudioDevice(output.device, output.callbackThread);
         output.device = 0;
         stopSubsystem();
     } else {
@@ -268,7 +226,7 @@ void unlockAudio() {
 namespace platform {
 
 // SDL calls back only once its device plays.
-bool audioStarted() { return output.open && (output.sink == AudioSink::Silent || output.callbackThread.load() != 0); }
+bool audioStarted() { return output.open && (output.sink == AudioSink::Silent || output.callbackThread.id.load() != 0); }
 
 // The window shows only the show's own picture: the terminal the show was started from is told.
 void reportSilence(SilenceCause cause) {

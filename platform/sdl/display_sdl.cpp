@@ -6,6 +6,7 @@
 #include "platform/textscreen.h"
 #include "platform/common/retrace.h"
 #include "platform/common/vga_state.h"
+#include "platform/sdl/display_lost.h"
 #include "platform/sdl/presenter.h"
 #include "platform/sdl/steady_clock.h"
 #include "platform/sdl/text_window.h"
@@ -20,8 +21,6 @@
 #include <string>
 #include <string_view>
 
-#include <dlfcn.h>
-#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -87,32 +86,6 @@ void setNoDisplayError() {
     SDL_SetError("no display is available (%s; SDL_VIDEODRIVER=offscreen runs without one)", why.c_str());
 }
 
-// The X server went away under the window (it ended, or closed the connection). Xlib calls this
-// from inside the call that found out, and would end the program with exit(), whose handlers then
-// wait on the dead connection for ever. The music stops, the terminal is given back, one line says
-// what happened, and the program ends at once: Xlib lets no handler return into the program.
-extern "C" int onDisplayLost(void*) {
-    closeAudio();
-    closeTextScreen();
-    const char* x11 = SDL_getenv("DISPLAY");
-    std::fflush(stdout);
-    std::fprintf(stderr, "vartelio: the display was lost (the X server at \"%s\" closed the connection)\n", x11 ? x11 : "");
-    std::fflush(stderr);
-    _exit(1);
-}
-
-// Xlib is loaded by SDL itself; its handler is set only where SDL's window is on X11.
-void watchForTheDisplayGoing() {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (!driver || std::string_view(driver) != "x11") return;
-    void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-    if (!xlib) return;
-    using IoErrorHandler = int (*)(void* display);
-    using SetIoErrorHandler = IoErrorHandler (*)(IoErrorHandler);
-    if (auto set = reinterpret_cast<SetIoErrorHandler>(dlsym(xlib, "XSetIOErrorHandler"))) set(onDisplayLost);
-    dlclose(xlib);
-}
-
 // SDL falls back to its invisible drivers when no display answers; the show only runs on them
 // when they were asked for by name.
 bool invisibleDriverNotAskedFor() {
@@ -155,7 +128,7 @@ bool setMode(std::uint8_t newMode) {
                 SDL_QuitSubSystem(SDL_INIT_VIDEO);
                 return windowFailure();
             }
-            watchForTheDisplayGoing();
+            sdl::watchForTheDisplayGoing();
             openFrameTrace();
         }
         vga::setGraphicsModeState();

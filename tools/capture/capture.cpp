@@ -252,7 +252,7 @@ std::string checkFolder(const OutputFiles& files, bool replace, bool& made) {
     }
     made = fs::create_directories(files.dir, error);
     if (error) return "cannot make " + dir + ": " + error.message();
-    if (::access(files.dir.c_str(), W_OK | X_OK) != 0) return "cannot write into " + dir + ": " + std::strerror(errno);
+    if (::access(files.dir.string().c_str(), W_OK | X_OK) != 0) return "cannot write into " + dir + ": " + std::strerror(errno);
     return {};
 }
 

@@ -2,10 +2,8 @@
 #include "tools/capture/encoders.h"
 
 #include "platform/display.h"
+#include "tools/capture/interrupt.h"
 #include "tools/capture/picture.h"
-
-#include <pthread.h>
-#include <signal.h>
 
 #include <algorithm>
 #include <array>
@@ -97,15 +95,11 @@ std::string framePath(const std::string& framesDir, std::uint64_t index) {
 Encoders* startEncoders(const EncoderSettings& settings) {
     auto* encoders = new Encoders;
     encoders->settings = settings;
-    // SIGINT and SIGTERM are for the show's thread, which looks at them every frame.
-    sigset_t interrupts, previous;
-    sigemptyset(&interrupts);
-    sigaddset(&interrupts, SIGINT);
-    sigaddset(&interrupts, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &interrupts, &previous);
-    for (unsigned i = 0; i < std::max(1u, settings.threads); ++i)
-        encoders->workers.emplace_back(work, std::ref(*encoders));
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    // Interrupts are for the show's thread, which looks at them every frame.
+    startThreadsWithoutInterrupts([&] {
+        for (unsigned i = 0; i < std::max(1u, settings.threads); ++i)
+            encoders->workers.emplace_back(work, std::ref(*encoders));
+    });
     return encoders;
 }
 

@@ -3,6 +3,7 @@
 #include "tools/capture/interrupt.h"
 
 #include <csignal>
+#include <pthread.h>
 #include <iterator>
 
 namespace capture {
@@ -35,5 +36,15 @@ void releaseInterrupts() {
 }
 
 int interruptSignal() { return received; }
+
+void startThreadsWithoutInterrupts(const std::function<void()>& start) {
+    sigset_t interrupts, previous;
+    sigemptyset(&interrupts);
+    sigaddset(&interrupts, SIGINT);
+    sigaddset(&interrupts, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &interrupts, &previous);
+    start();
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
 
 } // namespace capture

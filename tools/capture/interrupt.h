@@ -3,6 +3,8 @@
 // removes its temporary files before it ends.
 #pragma once
 
+#include <functional>
+
 namespace capture {
 
 // From here on SIGINT and SIGTERM set the flag (cleared now); SIGPIPE and SIGXFSZ are ignored, so
@@ -13,5 +15,8 @@ void releaseInterrupts();
 
 // The signal received since catchInterrupts, or 0.
 int interruptSignal();
+
+// Runs `start` so that the threads it starts never take SIGINT or SIGTERM themselves.
+void startThreadsWithoutInterrupts(const std::function<void()>& start);
 
 } // namespace capture

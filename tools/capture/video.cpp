@@ -1,26 +1,19 @@
-// ffmpeg as a child process started with its arguments as they are (no shell), its standard
-// error kept for the failure line, and every wait for it ended early by an interrupt.
+// The MP4's two passes through ffmpeg (process.h starts and waits for it): the frames piped to
+// the encoder, then the WAV muxed in, each under a temporary name; ffmpeg's standard error is kept
+// for the failure line.
 #include "tools/capture/video.h"
 
 #include "tools/capture/frames.h"
 #include "tools/capture/interrupt.h"
+#include "tools/capture/process.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <system_error>
-#include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace capture {
 namespace {
@@ -29,57 +22,6 @@ namespace fs = std::filesystem;
 
 std::string rateText(const FrameRate& rate) {
     return std::to_string(rate.numerator) + "/" + std::to_string(rate.denominator);
-}
-
-// Starts ffmpeg with these arguments; its standard input is `input` (or /dev/null when -1) and its
-// standard error goes to `log`. Answers the process, or -1 with errno's code in `error`.
-pid_t spawnFfmpeg(const std::vector<std::string>& arguments, int input, std::FILE* log, int& error) {
-    std::vector<char*> argv;
-    std::string name = "ffmpeg";
-    argv.push_back(name.data());
-    std::vector<std::string> copies = arguments;
-    for (std::string& each : copies) argv.push_back(each.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (input >= 0)
-        posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
-    else
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    if (log) posix_spawn_file_actions_adddup2(&actions, ::fileno(log), STDERR_FILENO);
-    // The capture ignores SIGPIPE and SIGXFSZ; ffmpeg gets the ordinary ones.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    sigaddset(&defaults, SIGXFSZ);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-    pid_t pid = -1;
-    error = posix_spawnp(&pid, "ffmpeg", &actions, &attributes, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    return error == 0 ? pid : -1;
-}
-
-// Waits for the process to end and answers its wait status; when the capture is interrupted
-// meanwhile, the process is ended first and the answer is -1.
-int waitFor(pid_t pid) {
-    for (;;) {
-        int status = 0;
-        const pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid) return status;
-        if (done < 0 && errno != EINTR) return -1;
-        if (interruptSignal()) {
-            ::kill(pid, SIGTERM);
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
 }
 
 // The last line ffmpeg wrote to its standard error, from the start of the log.
@@ -97,11 +39,9 @@ std::string lastLogLine(std::FILE* log) {
 }
 
 // How a pass ended, for the note: "exit status 1: <its last line>".
-std::string howItEnded(int status, std::FILE* log) {
-    std::string how = WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status))
-                                          : "exit status " + std::to_string(WEXITSTATUS(status));
+std::string howItEnded(const ProcessEnd& end, std::FILE* log) {
     const std::string said = lastLogLine(log);
-    return said.empty() ? how : how + ": " + said;
+    return said.empty() ? end.how : end.how + ": " + said;
 }
 
 void removeParts(const VideoFiles& files) {
@@ -123,19 +63,6 @@ void releaseEncoder(VideoEncoder& encoder) {
 
 } // namespace
 
-bool ffmpegInstalled() {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    std::size_t start = 0;
-    while (start <= dirs.size()) {
-        const std::size_t end = std::min(dirs.find(':', start), dirs.size());
-        const std::string dir = dirs.substr(start, end - start);
-        if (!dir.empty() && ::access((fs::path(dir) / "ffmpeg").c_str(), X_OK) == 0) return true;
-        start = end + 1;
-    }
-    return false;
-}
-
 bool startVideoEncoder(int width, int height, bool squarePixels, const FrameRate& rate, const VideoFiles& files,
                        VideoEncoder& encoder, std::string& problem) {
     std::vector<std::string> arguments = {"-hide_banner", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt",
@@ -147,21 +74,16 @@ bool startVideoEncoder(int width, int height, bool squarePixels, const FrameRate
     arguments.insert(arguments.end(), {"-f", "mp4", files.videoPart.string()});
 
     int pipeEnds[2];
-    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
-        problem = std::strerror(errno);
-        return false;
-    }
+    if (!openFramePipe(pipeEnds[0], pipeEnds[1], problem)) return false;
     encoder.log = std::tmpfile();
-    int error = 0;
-    encoder.pid = spawnFfmpeg(arguments, pipeEnds[0], encoder.log, error);
+    encoder.pid = spawnFfmpeg(arguments, pipeEnds[0], encoder.log, problem);
     ::close(pipeEnds[0]);
     if (encoder.pid < 0) {
         ::close(pipeEnds[1]);
         releaseEncoder(encoder);
-        problem = std::strerror(error);
         return false;
     }
-    encoder.frames = ::fdopen(pipeEnds[1], "w");
+    encoder.frames = ::fdopen(pipeEnds[1], "wb");
     if (encoder.frames) return true;
     problem = std::strerror(errno);
     ::close(pipeEnds[1]);
@@ -171,26 +93,26 @@ bool startVideoEncoder(int width, int height, bool squarePixels, const FrameRate
 
 Mp4Outcome finishMp4(VideoEncoder& encoder, bool videoBroken, bool withAudio, const VideoFiles& files) {
     closeEncoder(encoder);
-    const int encoded = waitFor(encoder.pid);
+    const ProcessEnd encoded = waitFor(encoder.pid);
     Mp4Outcome outcome;
-    if (encoded < 0 || interruptSignal()) {
+    if (encoded.interrupted || interruptSignal()) {
         outcome.note = "no MP4: interrupted";
-    } else if (videoBroken || !WIFEXITED(encoded) || WEXITSTATUS(encoded) != 0) {
+    } else if (videoBroken || !encoded.succeeded) {
         outcome.note = "no MP4: ffmpeg stopped while encoding the frames (" + howItEnded(encoded, encoder.log) + ")";
     } else if (withAudio) {
         std::FILE* log = std::tmpfile();
-        int error = 0;
+        std::string problem;
         const pid_t muxer = spawnFfmpeg({"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-i",
                                          files.videoPart.string(), "-i", files.wav.string(), "-c:v", "copy", "-c:a",
                                          "aac", "-aac_coder", "fast", "-b:a", "192k", "-f", "mp4",
                                          files.mp4Part.string()},
-                                        -1, log, error);
-        const int muxed = muxer < 0 ? -1 : waitFor(muxer);
+                                        -1, log, problem);
+        const ProcessEnd muxed = muxer < 0 ? ProcessEnd{} : waitFor(muxer);
         if (muxer < 0)
-            outcome.note = std::string("no MP4: ffmpeg could not be started again: ") + std::strerror(error);
-        else if (muxed < 0 || interruptSignal())
+            outcome.note = "no MP4: ffmpeg could not be started again: " + problem;
+        else if (muxed.interrupted || interruptSignal())
             outcome.note = "no MP4: interrupted";
-        else if (!WIFEXITED(muxed) || WEXITSTATUS(muxed) != 0)
+        else if (!muxed.succeeded)
             outcome.note = "no MP4: ffmpeg could not mux the sound in (" + howItEnded(muxed, log) + ")";
         else
             outcome.made = true;
@@ -215,10 +137,7 @@ Mp4Outcome finishMp4(VideoEncoder& encoder, bool videoBroken, bool withAudio, co
 void abandonVideo(VideoEncoder& encoder, const VideoFiles& files) {
     if (encoder.pid > 0) {
         closeEncoder(encoder);
-        ::kill(encoder.pid, SIGTERM);
-        int status = 0;
-        while (::waitpid(encoder.pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        endProcess(encoder.pid);
     }
     releaseEncoder(encoder);
     removeParts(files);

@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
         const std::filesystem::path folder = std::filesystem::path(argv[2]) / (std::to_string(size) + "x" + std::to_string(size)) / "apps";
         std::filesystem::create_directories(folder);
         if (!writeRgbaPng((folder / "vartelio.png").string(), size, rgba)) {
-            std::fprintf(stderr, "make_icons: cannot write %s\n", (folder / "vartelio.png").c_str());
+            std::fprintf(stderr, "make_icons: cannot write %s\n", (folder / "vartelio.png").string().c_str());
             return 1;
         }
     }
