@@ -44,10 +44,10 @@ struct Report {
 // Three flashes in any one second are allowed; more are not.
 inline constexpr double FlashLimit = 3.0;
 
-// A quarter of the screen's pixels: the 320 x 200 screen is shown scaled to the window or the
-// display, so at a usual viewing distance the whole of it falls within the central field the
-// WCAG area rule is about (its 341 x 256 block on a 1024 x 768 screen is a 10-degree field; the
-// show's window is seen whole). A flash counts when at least this share of the pixels make it.
+// A flash counts when at least this share of the whole screen's pixels make it. Every flash of
+// the show changes the whole DAC at once, so it covers the screen under this rule and under the
+// stricter one of any 341 x 256 block of a 1024 x 768 display (a 10-degree field); a small local
+// change (the flicker of one colour in the title cards' lettering) counts only under the latter.
 inline constexpr double AreaShare = 0.25;
 
 struct Analysis;
