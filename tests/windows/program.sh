@@ -111,6 +111,11 @@ for _ in $(seq 30); do
 done
 [ -n "${WINDOWS_KEEP:-}" ] && cp "$work/screen.xwd" "$WINDOWS_KEEP/"
 [ "$colours" -gt 8 ] || fail "the screen shows $colours colours: no picture"
+# The music starts once the notice about flashing lights has given way, 8 s after the window.
+for _ in $(seq 20); do
+  pactl list sink-inputs | grep -q "Sink Input" && break
+  sleep 1
+done
 pactl list sink-inputs | grep -q "Sink Input" || fail "no sound reaches the sound server"
 # The show gives an output 5 s to start playing before it goes on without sound.
 sleep 6
