@@ -18,4 +18,8 @@ add_test(NAME windows_suite COMMAND ${CMAKE_CTEST_COMMAND} --test-dir ${VARTELIO
 set_tests_properties(windows_suite PROPERTIES FIXTURES_REQUIRED windows_build TIMEOUT 1800 PROCESSORS 4
                      RESOURCE_LOCK wine)
 add_test(NAME windows_program COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/program.sh ${VARTELIO_WIN_BUILD})
-set_tests_properties(windows_program PROPERTIES FIXTURES_REQUIRED windows_build TIMEOUT 300 RESOURCE_LOCK wine)
+# The real program plays in real time, as the browser tests do: on a machine of two cores the two
+# together starve each other's clocks (a firefox page fell 20 s behind beside it), so they never
+# run at once.
+set_tests_properties(windows_program PROPERTIES FIXTURES_REQUIRED windows_build TIMEOUT 300
+                     RESOURCE_LOCK "wine;browser")
