@@ -25,7 +25,17 @@ endif()
 set(VARTELIO_FONT ${CMAKE_BINARY_DIR}/cp437-8x16.psf)
 set(VARTELIO_MAN ${CMAKE_BINARY_DIR}/packaging/vartelio.6.gz)
 set(VARTELIO_CHANGELOG ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
-configure_file(${CMAKE_CURRENT_LIST_DIR}/vartelio.6 ${CMAKE_BINARY_DIR}/packaging/vartelio.6 @ONLY)
+# The manual page's options and keys are made from the program's own tables by vartelio-docs
+# (tools/docs/), so they say what --help says.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/vartelio.6 ${CMAKE_BINARY_DIR}/packaging/vartelio.6.template @ONLY)
+if(TARGET vartelio-docs AND NOT CMAKE_CROSSCOMPILING)
+  add_custom_command(
+    OUTPUT ${CMAKE_BINARY_DIR}/packaging/vartelio.6
+    COMMAND vartelio-docs man ${CMAKE_BINARY_DIR}/packaging/vartelio.6.template ${CMAKE_BINARY_DIR}/packaging/vartelio.6
+    DEPENDS vartelio-docs ${CMAKE_BINARY_DIR}/packaging/vartelio.6.template VERBATIM)
+else()
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/vartelio.6 ${CMAKE_BINARY_DIR}/packaging/vartelio.6 @ONLY)
+endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog ${CMAKE_BINARY_DIR}/packaging/changelog @ONLY)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/org.vartelio.vartelio.metainfo.xml ${CMAKE_BINARY_DIR}/packaging/org.vartelio.vartelio.metainfo.xml @ONLY)
 add_custom_command(

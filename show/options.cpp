@@ -1,10 +1,13 @@
 // The options table and its parser. An option either sets one flag of ProgramOptions or answers
-// at once (--help, --version); a new option is one more row.
+// at once (--help, --version); a new option is one more row. The keys are a table here too: the
+// help, the README's tables and the manual page are all made from these rows (tools/docs/).
 #include "show/options.h"
 
 #include <algorithm>
 #include <iterator>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #ifndef VARTELIO_VERSION
 #define VARTELIO_VERSION "unknown"
@@ -23,39 +26,94 @@ struct Option {
     const char* help;
 };
 
+struct Row {
+    const char* keys;
+    const char* what;
+};
+
 constexpr Option Options[] = {
     {"--fullscreen", nullptr, Action::SetFlag, &ProgramOptions::fullscreen,
      "start in desktop fullscreen (Alt+Enter or F11 switches back)"},
     {"--setup", nullptr, Action::SetFlag, &ProgramOptions::setupAgain,
-     "run the sound setup again, although MIDAS.CFG exists"},
+     "run the sound setup again, although MIDAS.CFG exists (a cancelled setup keeps the file)"},
     {"--gentle", nullptr, Action::SetFlag, &ProgramOptions::gentle,
-     "the gentle show: softer flashes, never closer than half a second"},
+     "the gentle show: the same pictures at the same moments, softer flashes, never closer than half a second"},
     {"--no-warning", nullptr, Action::SetFlag, &ProgramOptions::noWarning,
      "leave out the notice about flashing lights before the show"},
     {"--help", "-h", Action::Help, nullptr, "show this help and end"},
     {"--version", nullptr, Action::Version, nullptr, "show the program's version and end"},
 };
 
-constexpr const char* Usage = "Usage: vartelio [OPTION]...\n"
-                              "A music-synchronised picture show in a 320x200 window, with its sound.\n\n";
+// The keys of the show, and those of the sound setup dialog before it.
+constexpr Row ShowKeys[] = {
+    {"Esc, the window's close button", "end the show (also from the flash notice before it)"},
+    {"Alt+Enter, F11", "toggle desktop fullscreen"},
+};
+constexpr Row SetupKeys[] = {
+    {"Up, Down", "move the highlight"},
+    {"Enter", "take the highlighted entry, or the typed value"},
+    {"Esc", "cancel the setup: nothing is saved"},
+    {"typed characters, Backspace", "type into the \"Other\" boxes: a hexadecimal port or a decimal rate"},
+    {"Ctrl+C", "leave at once (exit code 130), nothing saved"},
+};
+
+constexpr const char* Usage =
+    "Usage: vartelio [OPTION]...\n"
+    "A music-synchronised picture show of 320x200 pixels in 256 colours, with its sound, in a\n"
+    "960x720 window that keeps 4:3 when resized.\n\n";
 
 constexpr const char* Folders =
     "\nRun from a folder that holds vartelio.s3m, the show plays it and keeps MIDAS.CFG there.\n"
     "Otherwise it plays the installed module and keeps MIDAS.CFG in $XDG_CONFIG_HOME/vartelio\n"
-    "(~/.config/vartelio when XDG_CONFIG_HOME is not set). Esc ends the show.\n";
+    "(~/.config/vartelio when XDG_CONFIG_HOME is not set).\n";
+
+// Rows of two columns, the second starting at one place for all and wrapped at word breaks to
+// keep the lines within a terminal of 80 columns.
+std::string columns(const std::vector<std::pair<std::string, std::string>>& rows) {
+    constexpr std::size_t Width = 79;
+    std::size_t widest = 0;
+    for (const auto& [left, right] : rows) widest = std::max(widest, left.size());
+    const std::size_t indent = widest + 4;
+    std::string text;
+    for (const auto& [left, right] : rows) {
+        std::string line = "  " + left + std::string(widest - left.size() + 2, ' ');
+        std::size_t at = 0;
+        bool first = true;
+        while (at < right.size()) {
+            std::size_t room = Width > indent ? Width - indent : 20;
+            std::size_t end = right.size();
+            if (end - at > room) {
+                const std::size_t space = right.rfind(' ', at + room);
+                end = space != std::string::npos && space > at ? space : at + room;
+            }
+            if (!first) line = std::string(indent, ' ');
+            text += line + right.substr(at, end - at) + "\n";
+            at = end < right.size() && right[end] == ' ' ? end + 1 : end;
+            first = false;
+        }
+    }
+    return text;
+}
+
+std::vector<std::pair<std::string, std::string>> keyColumns(const std::vector<DocRow>& rows) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const DocRow& r : rows) out.emplace_back(r.names.front(), r.text);
+    return out;
+}
 
 std::string helpText() {
-    std::string text = Usage;
-    std::size_t widest = 0;
-    const auto label = [](const Option& o) {
-        return o.shortName ? std::string(o.shortName) + ", " + o.name : std::string("    ") + o.name;
-    };
-    for (const Option& o : Options) widest = std::max(widest, label(o).size());
+    std::vector<std::pair<std::string, std::string>> options;
     for (const Option& o : Options) {
-        const std::string l = label(o);
-        text += "  " + l + std::string(widest - l.size() + 2, ' ') + o.help + "\n";
+        options.emplace_back(o.shortName ? std::string(o.shortName) + ", " + o.name : std::string("    ") + o.name, o.help);
     }
-    return text + Folders;
+    return Usage + columns(options) + "\nKeys:\n" + columns(keyColumns(showKeyRows())) +
+           "\nKeys of the sound setup dialog:\n" + columns(keyColumns(setupKeyRows())) + Folders;
+}
+
+std::vector<DocRow> keyRows(const Row* begin, const Row* end) {
+    std::vector<DocRow> rows;
+    for (const Row* r = begin; r != end; ++r) rows.push_back({{r->keys}, r->what});
+    return rows;
 }
 
 const Option* findOption(std::string_view word) {
@@ -74,6 +132,20 @@ CommandLine usageError(std::string_view what, std::string_view word) {
 }
 
 } // namespace
+
+std::vector<DocRow> optionRows() {
+    std::vector<DocRow> rows;
+    for (const Option& o : Options) {
+        DocRow row{{}, o.help};
+        if (o.shortName) row.names.push_back(o.shortName);
+        row.names.push_back(o.name);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::vector<DocRow> showKeyRows() { return keyRows(std::begin(ShowKeys), std::end(ShowKeys)); }
+std::vector<DocRow> setupKeyRows() { return keyRows(std::begin(SetupKeys), std::end(SetupKeys)); }
 
 CommandLine parseCommandLine(int argc, const char* const* argv) {
     CommandLine line;

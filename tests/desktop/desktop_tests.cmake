@@ -1,4 +1,4 @@
-# The installed desktop program's tests: the setup dialog in the window (Xvfb, XTest), the
+# The installed desktop program's tests (label `desktop`): the setup dialog in the window (Xvfb, XTest), the
 # install into a DESTDIR, and the .deb with its checks.
 find_package(X11)
 if(X11_FOUND AND X11_XTest_FOUND)
@@ -9,15 +9,15 @@ if(X11_FOUND AND X11_XTest_FOUND)
     VARTELIO_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}" VARTELIO_BINARY_DIR="${CMAKE_BINARY_DIR}")
   add_dependencies(desktop_tests vartelio installed_data)
   gtest_discover_tests(desktop_tests WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 120)
+    PROPERTIES TIMEOUT 120 LABELS desktop)
 else()
   message(WARNING "libX11 and libXtst are missing: the window's setup dialog is not tested (scripts/deps.sh test installs them)")
 endif()
 
 add_test(NAME desktop_install COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/install.test.sh ${CMAKE_BINARY_DIR})
-set_tests_properties(desktop_install PROPERTIES TIMEOUT 300)
+set_tests_properties(desktop_install PROPERTIES TIMEOUT 300 LABELS desktop)
 # The package is built without sanitizers, as it ships: not part of a sanitizer build's tests.
 if(NOT VARTELIO_SANITIZE)
   add_test(NAME desktop_deb COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/deb.test.sh ${CMAKE_BINARY_DIR})
-  set_tests_properties(desktop_deb PROPERTIES TIMEOUT 1200)
+  set_tests_properties(desktop_deb PROPERTIES TIMEOUT 1200 LABELS desktop)
 endif()
