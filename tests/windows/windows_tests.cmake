@@ -20,8 +20,9 @@ add_test(NAME windows_suite COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/suite.sh ${VA
 set_tests_properties(windows_suite PROPERTIES FIXTURES_REQUIRED windows_build TIMEOUT 1800 PROCESSORS 4
                      RESOURCE_LOCK wine LABELS windows ENVIRONMENT "VARTELIO_CTEST=${CMAKE_CTEST_COMMAND}")
 add_test(NAME windows_program COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/program.sh ${VARTELIO_WIN_BUILD})
-# The real program plays in real time, as the browser tests do: on a machine of two cores the two
-# together starve each other's clocks (a firefox page fell 20 s behind beside it), so they never
-# run at once.
+# The real program plays in real time, as the browser's real-time test does: on a machine of two
+# cores the two together starve each other's clocks (a firefox page fell 20 s behind beside it),
+# and a build beside it (the page's, compiled on every core) made it miss its waits, so it runs
+# with nothing else of the suite beside it.
 set_tests_properties(windows_program PROPERTIES FIXTURES_REQUIRED windows_build TIMEOUT 300
-                     RESOURCE_LOCK "wine;browser" LABELS windows)
+                     RESOURCE_LOCK "wine;browser" RUN_SERIAL TRUE LABELS windows)
