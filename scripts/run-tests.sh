@@ -34,7 +34,7 @@ function progress(   line) {
 /^Total Test time/ { summary = summary "\n" $0; next }
 /^The following tests (FAILED|did not run):/ { listing = 1 }
 listing { summary = summary "\n" $0; next }
-capturing { report = report $0 "\n" }
+capturing && !/^ +Start +[0-9]+: / { report = report $0 "\n" }
 /^(CMake Error|Could not find|No tests were found|Errors while running CTest)/ { summary = summary "\n" $0 }
 END {
   if (tty && total) printf "\n"

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -30,7 +31,18 @@ TEST(DocsTables, TheReadmeAndDocsSayWhatTheTablesSay) {
         std::string error;
         const auto renewed = docs::renewMarkdown(text, error);
         ASSERT_TRUE(renewed) << file << ": " << error;
-        EXPECT_EQ(*renewed, text) << file << " differs from show/options.cpp's tables: run `make docs`";
+        if (*renewed == text) continue;
+        // The first line that differs, rather than the whole file twice.
+        std::istringstream have(text), want(*renewed);
+        std::string had, wanted;
+        int line = 0;
+        while (true) {
+            ++line;
+            const bool more = bool(std::getline(have, had)), more2 = bool(std::getline(want, wanted));
+            if (had != wanted || more != more2) break;
+        }
+        ADD_FAILURE() << file.string() << ":" << line << " differs from show/options.cpp's tables (run `make docs`)\n"
+                      << "  it says:    " << had << "\n  the table:  " << wanted;
     }
     const std::string readme = readSource("README.md");
     for (const char* block : {"options", "keys"}) {
