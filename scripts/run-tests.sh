@@ -20,7 +20,9 @@ function progress(   line) {
   else if (int(done * 10 / total) > decile || done == total) { decile = int(done * 10 / total); print line; fflush() }
 }
 { print > logfile }
-/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / {
+# A result line of this run; one with another count is a failed test's own CTest (the Windows
+# suite's), part of its output.
+/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / && (total == 0 || $1 ~ ("/" total "$")) {
   split($1, count, "/"); done = count[1]; total = count[2]
   last = $4
   capturing = 0
