@@ -11,7 +11,7 @@ endif()
 set(VARTELIO_WIN_BUILD ${CMAKE_BINARY_DIR}/win)
 find_program(MAKE_PROGRAM NAMES make gmake REQUIRED)
 add_test(NAME windows_build COMMAND ${MAKE_PROGRAM} --no-print-directory windows WIN_BUILD=${VARTELIO_WIN_BUILD}
-         WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+         WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
 set_tests_properties(windows_build PROPERTIES FIXTURES_SETUP windows_build TIMEOUT 1800 LABELS windows)
 
 # The suite's own tests run four at a time inside this one.
