@@ -20,8 +20,8 @@ function progress(   line) {
   else if (int(done * 10 / total) > decile || done == total) { decile = int(done * 10 / total); print line; fflush() }
 }
 { print > logfile }
-# A result line of this run; one with another count is a failed test's own CTest (the Windows
-# suite's), part of its output.
+# A result line of this run; one with another count comes from the CTest inside a failed test (the Windows
+# suite), part of its output.
 /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / && (total == 0 || $1 ~ ("/" total "$")) {
   split($1, count, "/"); done = count[1]; total = count[2]
   last = $4
