@@ -32,17 +32,22 @@ StartOutcome startUp(const StartOptions& options) {
     else if (!options.settings) setup::ensureSoundConfig();
     gfx::seedRandom(platform::timeOfDaySeed());
     if (!gfx::setGraphicsMode()) return {false};
-    if (options.notice) {
-        // Esc or a signal on the notice ends the show before anything else has started.
-        if (const ShowEnding left = showFlashNotice(gentleFlashes()); left.how != ShowEnd::Playing) {
-            gfx::setTextMode();
-            return {true, 0, left};
-        }
-    }
     // The 203 exit of a failed BackBuffer allocation closes the kit first.
     gfx::setHeapOverflowCleanup(sound::closeSoundKit);
-    if (const std::uint16_t code = sound::openMusic({options.moduleName, options.settings, gfx::allocBackBuffer}))
+    // Every file is read and the kit started before the notice, so that a start which cannot play
+    // ends on its line at once rather than after the notice.
+    if (const std::uint16_t code = sound::loadMusic({options.moduleName, options.settings, gfx::allocBackBuffer}))
         return {true, code};
+    if (options.notice) {
+        // Esc or a signal on the notice ends the show before the music has started.
+        const NoticeAnswer answer = showFlashNotice(gentleFlashes());
+        if (answer.left.how != ShowEnd::Playing) {
+            if (const std::uint16_t code = shutDown()) return {true, code};
+            return {true, 0, answer.left};
+        }
+        setGentleFlashes(answer.gentle);
+    }
+    if (const std::uint16_t code = sound::playLoadedMusic()) return {true, code};
     if (options.observer) setFrameObserver(options.observer, options.observerUser);
     return {};
 }
@@ -56,7 +61,7 @@ std::uint16_t shutDown() {
 
 ShowEnding endFrame() {
     gfx::presentFrame();
-    if (platform::escDown()) return {ShowEnd::Esc};
+    if (platform::escPressed()) return {ShowEnd::Esc};
     if (const int signal = platform::pendingSignal()) return {ShowEnd::Signal, signal};
     return {ShowEnd::Playing};
 }

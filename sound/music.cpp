@@ -20,6 +20,11 @@ void check(std::uint16_t code) {
 } // namespace
 
 std::uint16_t openMusic(const MusicStart& start) {
+    if (const std::uint16_t code = loadMusic(start)) return code;
+    return playLoadedMusic();
+}
+
+std::uint16_t loadMusic(const MusicStart& start) {
     MusicClock = {0, 0};
     setSoundDefaults();
     if (start.settings)
@@ -31,7 +36,12 @@ std::uint16_t openMusic(const MusicStart& start) {
     Module* module = nullptr;
     if (const std::uint16_t code = loadModule(start.moduleName, &S3mPlayer, nullptr, module)) return code;
     runningKit()->road.module = module;
-    return playModule(module, 0);
+    return 0;
+}
+
+std::uint16_t playLoadedMusic() {
+    Kit* kit = runningKit();
+    return playModule(kit ? kit->road.module : nullptr, 0);
 }
 
 void startMusic(const MusicStart& start) { check(openMusic(start)); }
