@@ -11,4 +11,9 @@ void clearTextScreen();
 // Writes the text and a line end to standard output and flushes it.
 void writeConsoleLine(const char* text);
 
+// A line that helps the reader of a closing line (which file, what to do next), never one of the
+// program's own lines: under them in the show's window when it holds the text screen, otherwise
+// on standard error; standard output keeps only the lines.
+void writeConsoleNote(const char* text);
+
 } // namespace platform

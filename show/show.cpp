@@ -36,8 +36,9 @@ StartOutcome startUp(const StartOptions& options) {
     gfx::setHeapOverflowCleanup(sound::closeSoundKit);
     // Every file is read and the kit started before the notice, so that a start which cannot play
     // ends on its line at once rather than after the notice.
-    if (const std::uint16_t code = sound::loadMusic({options.moduleName, options.settings, gfx::allocBackBuffer}))
-        return {true, code};
+    const char* file = nullptr;
+    if (const std::uint16_t code = sound::loadMusic({options.moduleName, options.settings, gfx::allocBackBuffer}, &file))
+        return {true, code, {}, file};
     if (options.notice) {
         // Esc or a signal on the notice ends the show before the music has started.
         const NoticeAnswer answer = showFlashNotice(gentleFlashes());
@@ -71,7 +72,7 @@ int mainSequence(const StartOptions& options) {
     const StartOutcome started = startUp(options);
     if (!started.screen) return platform::ExitNoScreen;
     if (started.left.how != ShowEnd::Playing) return exitCodeFor(started.left);
-    if (started.soundCode) sound::soundErrorExit(started.soundCode);
+    if (started.soundCode) sound::soundErrorExitAtStart(started.soundCode, started.soundFile);
     const ShowEnding ending = runTimeline();
     if (const std::uint16_t code = shutDown()) sound::soundErrorExit(code);
     return exitCodeFor(ending);

@@ -116,19 +116,27 @@ void typedCodes(const char* text, std::vector<std::uint16_t>& out) {
     }
 }
 
+// Every key but a modifier alone and the fullscreen keys (Alt+Enter, F11, which the window takes).
+bool closesTheHold(const SDL_KeyboardEvent& key) {
+    const SDL_Scancode code = key.keysym.scancode;
+    if (code >= SDL_SCANCODE_LCTRL && code <= SDL_SCANCODE_RGUI) return false;
+    if (code == SDL_SCANCODE_F11) return false;
+    return !((code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER) && (key.keysym.mod & KMOD_ALT));
+}
+
 // At the program's end: the last lines stay in the window until a key, the close button or a
 // signal, so that a program started from the menu does not vanish with its error unread.
 void holdLastLines() {
     if (!textWindow.lineToHold || !textWindow.showingText || !presenterOpen()) return;
     SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
+    text::writeLine("Press any key to close.");
     show();
     while (!pendingSignal()) {
         if (presenterNeedsRedraw()) show();
         SDL_Event event;
         if (!SDL_WaitEventTimeout(&event, SignalPollMs)) continue;
         if (handleWindowEvent(event)) return;
-        if (event.type == SDL_KEYDOWN && !event.key.repeat && keyOf(event.key)) return;
-        if (event.type == SDL_TEXTINPUT) return;
+        if (event.type == SDL_KEYDOWN && !event.key.repeat && closesTheHold(event.key)) return;
     }
 }
 

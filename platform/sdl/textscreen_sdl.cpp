@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
@@ -82,6 +83,11 @@ void clearTextScreen() {
 void writeConsoleLine(const char* text) {
     if (inWindow()) sdl::writeWindowLine(text);
     tty::writeConsoleLine(text);
+}
+
+void writeConsoleNote(const char* text) {
+    if (inWindow()) sdl::writeWindowLine(text);
+    std::fprintf(stderr, "%s\n", text);
 }
 
 } // namespace platform

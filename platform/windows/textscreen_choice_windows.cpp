@@ -5,6 +5,8 @@
 #include "platform/terminal/terminal_screen.h"
 #include "platform/textscreen.h"
 
+#include <cstdio>
+
 namespace platform {
 
 void openTextScreen() { tty::openTextScreen(); }
@@ -13,5 +15,6 @@ bool textScreenOpen() { return tty::textScreenOpen(); }
 std::uint16_t readTextKey() { return tty::readTextKey(); }
 void clearTextScreen() { tty::clearTextScreen(); }
 void writeConsoleLine(const char* text) { tty::writeConsoleLine(text); }
+void writeConsoleNote(const char* text) { std::fprintf(stderr, "%s\n", text); }
 
 } // namespace platform

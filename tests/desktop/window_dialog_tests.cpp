@@ -79,10 +79,11 @@ Reference headlessDialog(const std::vector<Key>& keys) {
     return reference;
 }
 
-// The screen a sound error leaves: mode 3's blanks, the line on the top row, the cursor below it.
-platform::headless::TextSnapshot errorScreen(const char* line) {
+// The screen a sound error leaves: mode 3's blanks, the line on the top row, the lines under it,
+// the cursor below them.
+platform::headless::TextSnapshot errorScreen(const std::vector<std::string>& lines) {
     platform::text::setTextModeState();
-    platform::text::writeLine(line);
+    for (const std::string& line : lines) platform::text::writeLine(line.c_str());
     return {platform::text::memory(), platform::text::cursor().column, platform::text::cursor().row};
 }
 
@@ -337,17 +338,24 @@ TEST_F(WindowDialog, TheKeysGiveTheTerminalsScreensAndBytesThenTheShowGoesOnInTh
     EXPECT_EQ(readAll(folder / "err.txt"), "");
 }
 
-TEST_F(WindowDialog, EscGivesConfigurationNotSavedThenTheErrorScreenHeldUntilAKey) {
+// The error screen says which file, in which folder, how to run the setup again, and that any
+// key closes it: a letter does, as Enter does.
+TEST_F(WindowDialog, EscGivesConfigurationNotSavedThenTheErrorScreenHeldUntilAnyKey) {
     const std::vector<Key> keys = {Esc};
     const Reference reference = headlessDialog(keys);
-    start();
-    ASSERT_NO_FATAL_FAILURE(typeKeys(keys, reference));
-    ASSERT_TRUE(shows(errorScreen("MIDAS Error: File does not exist")));
-    EXPECT_EQ(waitForExit(std::chrono::seconds(1)), -1) << "the error screen was not held";
-    desktop.press(Enter);
-    EXPECT_EQ(waitForExit(std::chrono::seconds(10)), 0);
-    EXPECT_EQ(readAll(folder / "out.txt"), "Configuration NOT saved\nMIDAS Error: File does not exist\n");
-    EXPECT_FALSE(fs::exists(folder / "show" / "MIDAS.CFG"));
+    for (const Key& close : {typed('q'), Enter}) {
+        SCOPED_TRACE(close.dos);
+        ASSERT_NO_FATAL_FAILURE(start());
+        ASSERT_NO_FATAL_FAILURE(typeKeys(keys, reference));
+        ASSERT_TRUE(shows(errorScreen({"MIDAS Error: File does not exist",
+                                       "The file: MIDAS.CFG, looked for in " + (folder / "show").string(),
+                                       "To run the sound setup again: vartelio --setup", "Press any key to close."})));
+        EXPECT_EQ(waitForExit(std::chrono::seconds(1)), -1) << "the error screen was not held";
+        desktop.press(close);
+        EXPECT_EQ(waitForExit(std::chrono::seconds(10)), 0);
+        EXPECT_EQ(readAll(folder / "out.txt"), "Configuration NOT saved\nMIDAS Error: File does not exist\n");
+        EXPECT_FALSE(fs::exists(folder / "show" / "MIDAS.CFG"));
+    }
 }
 
 // --fullscreen: the window asks the desktop for fullscreen from the start, and only with the
