@@ -147,6 +147,20 @@ struct Desktop {
         return s;
     }
 
+    // Pressed and let go in one batch, as remote desktops and xdotool send a key: both events
+    // reach the program before it looks again.
+    void tap(KeySym sym) {
+        const KeyCode code = XKeysymToKeycode(display, sym);
+        XTestFakeKeyEvent(display, code, True, CurrentTime);
+        XTestFakeKeyEvent(display, code, False, CurrentTime);
+        XSync(display, False);
+    }
+
+    void hold(KeySym sym, bool down) {
+        XTestFakeKeyEvent(display, XKeysymToKeycode(display, sym), down ? True : False, CurrentTime);
+        XSync(display, False);
+    }
+
     void press(const Key& key) {
         const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
         const KeyCode code = XKeysymToKeycode(display, key.sym);
@@ -297,6 +311,27 @@ protected:
         return -1;
     }
 
+    void writeNoSoundConfig() {
+        const char noSound[] = {4, 0, -1, -1, -1, -1, -1, -1, -1, -1, 0x44, char(0xAC), 0, 0};
+        std::ofstream(folder / "show" / "MIDAS.CFG", std::ios::binary).write(noSound, sizeof noSound);
+    }
+
+    // The flash notice's amber heading and key line are on the window.
+    bool noticeShown() {
+        int amber = 0;
+        for (const std::uint32_t pixel : desktop.shot().pixels) amber += channelDistance(pixel, 0xFFBA30) <= 24;
+        return amber > 200;
+    }
+
+    // Waits up to 20 s for the notice to be shown (`shown`) or gone.
+    bool waitForNotice(bool shown) {
+        for (const auto end = Clock::now() + std::chrono::seconds(20); Clock::now() < end;) {
+            if (noticeShown() == shown) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
     platform::TextGlyphs glyphs{};
     fs::path folder;
     testfiles::XServer server;
@@ -358,12 +393,43 @@ TEST_F(WindowDialog, EscGivesConfigurationNotSavedThenTheErrorScreenHeldUntilAny
     }
 }
 
+// A tap of Esc whose press and release both arrive between two frames' tests ends the show.
+TEST_F(WindowDialog, AnEscTapInOneBatchEndsTheShow) {
+    writeNoSoundConfig();
+    ASSERT_NO_FATAL_FAILURE(start("--no-warning"));
+    bool pictures = false;
+    for (const auto end = Clock::now() + std::chrono::seconds(20); Clock::now() < end && !pictures;) {
+        for (const std::uint32_t pixel : desktop.shot().pixels) pictures = pictures || pixel != 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(pictures) << "the show never drew";
+    desktop.tap(XK_Escape);
+    EXPECT_EQ(waitForExit(std::chrono::seconds(10)), 0);
+}
+
+// A key held from before the program started never moves the notice on, however long it is held
+// and when it is let go; a tap of G in one batch then does, and a tap of Esc ends the show.
+TEST_F(WindowDialog, AKeyHeldFromBeforeTheStartNeverCountsOnTheNoticeATapDoes) {
+    writeNoSoundConfig();
+    desktop.hold(XK_space, true);
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(waitForNotice(true)) << "no notice";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500)); // past the key repeat's start
+    EXPECT_TRUE(noticeShown()) << "the held key moved the notice on";
+    desktop.hold(XK_space, false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(noticeShown()) << "letting the held key go moved the notice on";
+    desktop.tap(XK_g);
+    EXPECT_TRUE(waitForNotice(false)) << "a tap of G did not move the notice on";
+    desktop.tap(XK_Escape);
+    EXPECT_EQ(waitForExit(std::chrono::seconds(10)), 0);
+}
+
 // --fullscreen: the window asks the desktop for fullscreen from the start, and only with the
 // option: the _NET_WM_STATE_FULLSCREEN request a window manager acts on (the test's bare X server
 // has none, so the test watches the root window for the request).
 TEST_F(WindowDialog, FullscreenIsAskedForFromTheStartAndOnlyWithTheOption) {
-    const char noSound[] = {4, 0, -1, -1, -1, -1, -1, -1, -1, -1, 0x44, char(0xAC), 0, 0};
-    std::ofstream(folder / "show" / "MIDAS.CFG", std::ios::binary).write(noSound, sizeof noSound);
+    writeNoSoundConfig();
     const Atom state = XInternAtom(desktop.display, "_NET_WM_STATE", False);
     const Atom fullscreen = XInternAtom(desktop.display, "_NET_WM_STATE_FULLSCREEN", False);
     XSelectInput(desktop.display, DefaultRootWindow(desktop.display), SubstructureNotifyMask);
