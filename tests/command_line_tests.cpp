@@ -50,6 +50,12 @@ TEST(CommandLine, EachOptionAndTheBadOnes) {
         {{"vartelio.s3m"}, false, 2, false, false, "", "vartelio: unexpected argument 'vartelio.s3m'; try 'vartelio --help'\n"},
         {{"-"}, false, 2, false, false, "", "vartelio: unexpected argument '-'; try 'vartelio --help'\n"},
         {{""}, false, 2, false, false, "", "vartelio: unexpected argument ''; try 'vartelio --help'\n"},
+        // Control characters are shown, not sent to the terminal: a title set, a screen clear, a
+        // C1 CSI; a backslash is doubled so the escapes cannot be forged, other UTF-8 kept.
+        {{"--\x1b]2;owned\x07\x1b[2J"}, false, 2, false, false, "",
+         "vartelio: unknown option '--\\x1B]2;owned\\x07\\x1B[2J'; try 'vartelio --help'\n"},
+        {{"x\xc2\x9b" "2J\x7f\\x1B\xc3\xa9\xc4\x81"}, false, 2, false, false, "",
+         "vartelio: unexpected argument 'x\\xC2\\x9B2J\\x7F\\\\x1B\xc3\xa9\xc4\x81'; try 'vartelio --help'\n"},
     };
     for (const Case& c : cases) {
         std::string words;
