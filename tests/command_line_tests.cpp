@@ -122,7 +122,9 @@ TEST_F(Folders, TheCurrentFolderWithTheModuleOrTheInstalledLayout) {
     const Case cases[] = {
         {"the module here", "vartelio.s3m", true, "/x", "/h", "vartelio.s3m", "", true},
         {"the module here in capitals", "VARTELIO.S3M", true, "/x", "/h", "vartelio.s3m", "", true},
-        {"nothing installed", nullptr, false, "/x", "/h", "vartelio.s3m", "", true},
+        // Not there: the installed layout all the same, its MIDAS.CFG kept, the module missed.
+        {"the installed module gone", nullptr, true, "/x", "/h", installed.c_str(), "/x/vartelio", true},
+        {"no installed layout", nullptr, false, "/x", "/h", "vartelio.s3m", "", true},
         {"installed, XDG_CONFIG_HOME", nullptr, true, "/x", "/h", installed.c_str(), "/x/vartelio", true},
         {"installed, no XDG_CONFIG_HOME", nullptr, true, nullptr, "/h", installed.c_str(), "/h/.config/vartelio", true},
         {"installed, a relative XDG_CONFIG_HOME", nullptr, true, "x", "/h", installed.c_str(), "/h/.config/vartelio", true},

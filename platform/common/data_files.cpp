@@ -33,4 +33,17 @@ std::string findDataFile(const char* name) {
     return {};
 }
 
+std::string dataFilePlace(const char* name) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path program = fs::read_symlink("/proc/self/exe", error);
+    fs::path folders[2];
+    int count = 0;
+    if (!error && program.has_parent_path()) folders[count++] = program.parent_path() / VARTELIO_DATA_FROM_PROGRAM;
+    folders[count++] = VARTELIO_DATA_FOLDER;
+    for (int i = 0; i < count; ++i)
+        if (fs::is_directory(folders[i], error)) return (folders[i] / name).lexically_normal().string();
+    return {};
+}
+
 } // namespace platform

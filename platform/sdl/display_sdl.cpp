@@ -142,7 +142,7 @@ bool setMode(std::uint8_t newMode) {
         device.closeRequested = false;
         sdl::startKeyWatch(opening);
         device.epochNs = sdl::steadyNs();
-    } else if (sdl::presenterOpen() && !sdl::textModeInWindow()) {
+    } else if (sdl::presenterOpen() && !sdl::keepWindowForText()) {
         sdl::closePresenter();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }

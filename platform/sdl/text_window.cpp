@@ -140,18 +140,23 @@ void holdLastLines() {
     }
 }
 
+// The window becomes the text screen's: its font, and the hold at the program's end, registered
+// after SDL's own end so that it runs first.
+void useWindowForText() {
+    const std::string font = findDataFile(FontName);
+    if (!font.empty()) loadTextFont(font.c_str(), textWindow.glyphs);
+    std::atexit(holdLastLines);
+    textWindow.used = true;
+}
+
 } // namespace
 
 bool openTextWindow() {
     text::setTextModeState();
     if (!textWindow.used) {
         // Opens the window as the show's mode set does, with every check of the display it makes.
-        // The hold is registered after SDL's own end, so that it runs first.
         if (!setMode(ModeGraphics)) return false;
-        const std::string font = findDataFile(FontName);
-        if (!font.empty()) loadTextFont(font.c_str(), textWindow.glyphs);
-        std::atexit(holdLastLines);
-        textWindow.used = true;
+        useWindowForText();
     }
     if (!textWindow.open) {
         SDL_StartTextInput();
@@ -187,6 +192,14 @@ void writeWindowLine(const char* line) {
 TextScreenChoice& textScreenChoice() { return textWindow.choice; }
 
 bool textModeInWindow() { return textWindow.used; }
+
+bool keepWindowForText() {
+    if (textWindow.used) return true;
+    chooseTextScreen();
+    if (textWindow.choice != TextScreenChoice::Window) return false;
+    useWindowForText();
+    return true;
+}
 
 void noteModeSet(std::uint8_t mode) {
     if (!textWindow.used) return;

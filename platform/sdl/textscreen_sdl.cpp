@@ -58,8 +58,12 @@ bool inWindow() { return sdl::textScreenChoice() == Screen::Window; }
 
 } // namespace
 
-void openTextScreen() {
+void sdl::chooseTextScreen() {
     if (sdl::textScreenChoice() == Screen::NotChosen) sdl::textScreenChoice() = choose();
+}
+
+void openTextScreen() {
+    sdl::chooseTextScreen();
     // A desktop that cannot be reached leaves the terminal's screen, whose input then ends at once.
     if (inWindow() && !sdl::openTextWindow()) sdl::textScreenChoice() = Screen::Terminal;
     if (!inWindow()) tty::openTextScreen();

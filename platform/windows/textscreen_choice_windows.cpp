@@ -2,12 +2,15 @@
 // always has one, the one it was started from or the one Windows opens for it when it is
 // double-clicked, so the show's window never stands in for it.
 #include "platform/console.h"
+#include "platform/sdl/text_window.h"
 #include "platform/terminal/terminal_screen.h"
 #include "platform/textscreen.h"
 
 #include <cstdio>
 
 namespace platform {
+
+void sdl::chooseTextScreen() { sdl::textScreenChoice() = sdl::TextScreenChoice::Terminal; }
 
 void openTextScreen() { tty::openTextScreen(); }
 void closeTextScreen() { tty::closeTextScreen(); }

@@ -393,6 +393,21 @@ TEST_F(WindowDialog, EscGivesConfigurationNotSavedThenTheErrorScreenHeldUntilAny
     }
 }
 
+// A configured user started from the menu with a module that cannot be played: no notice, the
+// error screen in the window at once, naming the module and its folder, held until a key.
+TEST_F(WindowDialog, AModuleThatCannotBePlayedEndsOnItsLineInTheWindowBeforeTheNotice) {
+    writeNoSoundConfig();
+    std::ofstream(folder / "show" / "vartelio.s3m", std::ios::trunc) << "not a module";
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(shows(errorScreen({"MIDAS Error: Unexpected end of file",
+                                   "The file: vartelio.s3m, looked for in " + (folder / "show").string(),
+                                   "To run the sound setup again: vartelio --setup", "Press any key to close."})));
+    EXPECT_FALSE(noticeShown());
+    desktop.press(typed('x'));
+    EXPECT_EQ(waitForExit(std::chrono::seconds(10)), 0);
+    EXPECT_EQ(readAll(folder / "out.txt"), "MIDAS Error: Unexpected end of file\n");
+}
+
 // A tap of Esc whose press and release both arrive between two frames' tests ends the show.
 TEST_F(WindowDialog, AnEscTapInOneBatchEndsTheShow) {
     writeNoSoundConfig();
