@@ -5,8 +5,12 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace platform {
+
+// The folders searched, in order.
+std::vector<std::string> dataFolders();
 
 // The path of the data file `name`, or "" when none of the places holds it.
 std::string findDataFile(const char* name);

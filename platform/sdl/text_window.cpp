@@ -17,6 +17,7 @@
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -149,11 +150,33 @@ void useWindowForText() {
     textWindow.used = true;
 }
 
+// Without its font the window's text screen would be a blank blue box: the file and the folders
+// it was looked for in are said on standard error and in a message box where the desktop can show
+// one, and the text screen is the terminal's, whose input then ends at once: the start ends as a
+// cancelled setup does.
+bool fontMissing() {
+    const std::string font = findDataFile(FontName);
+    if (!font.empty() && loadTextFont(font.c_str(), textWindow.glyphs)) return false;
+    std::string line = std::string("vartelio: the text screen's font ") + FontName + (font.empty() ? " is missing" : " cannot be read") +
+                       "; looked for in";
+    const char* joint = " ";
+    for (const std::string& folder : dataFolders()) {
+        line += joint + folder;
+        joint = ", ";
+    }
+    std::fprintf(stderr, "%s\n", line.c_str());
+    // Not every desktop can show one (SDL asks zenity or draws its own with Xlib); the line on
+    // standard error is there either way.
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "vartelio: a file is missing", line.c_str(), nullptr);
+    return true;
+}
+
 } // namespace
 
 bool openTextWindow() {
     text::setTextModeState();
     if (!textWindow.used) {
+        if (fontMissing()) return false;
         // Opens the window as the show's mode set does, with every check of the display it makes.
         if (!setMode(ModeGraphics)) return false;
         useWindowForText();
@@ -196,7 +219,7 @@ bool textModeInWindow() { return textWindow.used; }
 bool keepWindowForText() {
     if (textWindow.used) return true;
     chooseTextScreen();
-    if (textWindow.choice != TextScreenChoice::Window) return false;
+    if (textWindow.choice != TextScreenChoice::Window || findDataFile(FontName).empty()) return false;
     useWindowForText();
     return true;
 }

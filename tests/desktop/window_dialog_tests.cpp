@@ -101,7 +101,7 @@ struct Desktop {
         if (display) XCloseDisplay(display);
     }
 
-    Window findShowWindow() {
+    Window findShowWindow(const std::string& title = "vartelio") {
         Window root = 0, parent = 0, *children = nullptr;
         unsigned count = 0;
         Window found = 0;
@@ -109,7 +109,7 @@ struct Desktop {
         for (unsigned i = 0; i < count && !found; ++i) {
             char* name = nullptr;
             XWindowAttributes attributes{};
-            if (XFetchName(display, children[i], &name) && name && std::string(name) == "vartelio" &&
+            if (XFetchName(display, children[i], &name) && name && std::string(name) == title &&
                 XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable) {
                 found = children[i];
             }
@@ -119,9 +119,9 @@ struct Desktop {
         return found;
     }
 
-    bool waitForWindow(std::chrono::seconds limit) {
+    bool waitForWindow(std::chrono::seconds limit, const std::string& title = "vartelio") {
         for (const auto end = Clock::now() + limit; Clock::now() < end;) {
-            if ((window = findShowWindow())) {
+            if ((window = findShowWindow(title))) {
                 XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
                 XWarpPointer(display, None, window, 0, 0, 0, 0, 10, 10);
                 XSync(display, False);
@@ -252,8 +252,15 @@ protected:
         if (!folder.empty()) fs::remove_all(folder, ignored);
     }
 
-    // The program as the menu starts it: a session of its own with no terminal, input /dev/null.
+    // The program as the menu starts it: a session of its own with no terminal, input /dev/null;
+    // then its window.
     void start(const char* option = nullptr) {
+        startProgram(option);
+        ASSERT_TRUE(desktop.waitForWindow(std::chrono::seconds(20)))
+            << "no window named vartelio; output: " << readAll(folder / "out.txt") << readAll(folder / "err.txt");
+    }
+
+    void startProgram(const char* option) {
         const std::string display = "DISPLAY=" + server.display, home = "HOME=" + (folder / "home").string(),
                           run = "XDG_RUNTIME_DIR=" + (folder / "run").string();
         program = fork();
@@ -268,14 +275,12 @@ protected:
             dup2(err, 2);
             const char* environment[] = {display.c_str(), home.c_str(), run.c_str(), "SDL_AUDIODRIVER=dummy",
                                          "ASAN_OPTIONS=detect_leaks=0", nullptr};
-            const std::string path = (fs::path(VARTELIO_BINARY_DIR) / "vartelio").string();
+            const std::string path = programPath.string();
             char* arguments[] = {const_cast<char*>(path.c_str()), const_cast<char*>(option), nullptr};
             execve(path.c_str(), arguments, const_cast<char**>(environment));
             _exit(121);
         }
         ASSERT_GT(program, 0);
-        ASSERT_TRUE(desktop.waitForWindow(std::chrono::seconds(20)))
-            << "no window named vartelio; output: " << readAll(folder / "out.txt") << readAll(folder / "err.txt");
     }
 
     // Waits until the window shows `expected`; false (with what differs) after 20 s.
@@ -333,6 +338,7 @@ protected:
     }
 
     platform::TextGlyphs glyphs{};
+    fs::path programPath = fs::path(VARTELIO_BINARY_DIR) / "vartelio";
     fs::path folder;
     testfiles::XServer server;
     Desktop desktop;
@@ -406,6 +412,29 @@ TEST_F(WindowDialog, AModuleThatCannotBePlayedEndsOnItsLineInTheWindowBeforeTheN
     desktop.press(typed('x'));
     EXPECT_EQ(waitForExit(std::chrono::seconds(10)), 0);
     EXPECT_EQ(readAll(folder / "out.txt"), "MIDAS Error: Unexpected end of file\n");
+}
+
+// The program without its text screen's font (a copy with no data beside it): not a blank box
+// but a message naming the file and the folders looked in; then the text screen is the missing
+// terminal's, whose input ends at once, and the start ends as a cancelled setup does.
+TEST_F(WindowDialog, WithoutItsFontTheDialogSaysWhichFileAndWhereThenEndsAsACancelledSetup) {
+    if (fs::exists("/usr/share/games/vartelio/cp437-8x16.psf")) GTEST_SKIP() << "an installed font would be found";
+    fs::create_directories(folder / "bin");
+    programPath = folder / "bin" / "vartelio";
+    fs::copy_file(fs::path(VARTELIO_BINARY_DIR) / "vartelio", programPath);
+    startProgram(nullptr);
+    // A desktop that can show SDL's message box shows it until its button is pressed.
+    int status = waitForExit(std::chrono::seconds(3));
+    if (status == -1 && desktop.waitForWindow(std::chrono::seconds(5), "vartelio: a file is missing")) {
+        desktop.press(Enter);
+        status = waitForExit(std::chrono::seconds(10));
+    }
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(readAll(folder / "out.txt"), "Configuration NOT saved\nMIDAS Error: File does not exist\n");
+    EXPECT_NE(readAll(folder / "err.txt").find("vartelio: the text screen's font cp437-8x16.psf is missing; looked for in " +
+                                                (folder / "bin").string() + ", "),
+              std::string::npos)
+        << readAll(folder / "err.txt");
 }
 
 // A tap of Esc whose press and release both arrive between two frames' tests ends the show.
