@@ -16,4 +16,9 @@ void writeConsoleLine(const char* text);
 // on standard error; standard output keeps only the lines.
 void writeConsoleNote(const char* text);
 
+// After the closing lines of an exit on an error: where they would vanish with the program (a
+// console window that the program's own start opened, as a double-click does), says "Press any
+// key to close." and waits for a key, Ctrl+C or a signal; anywhere else returns at once.
+void holdClosingLines();
+
 } // namespace platform

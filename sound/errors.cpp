@@ -18,6 +18,7 @@ void textModeExit(const char* text, const std::vector<std::string>& notes) {
     platform::clearTextScreen();
     platform::writeConsoleLine(text);
     for (const std::string& note : notes) platform::writeConsoleNote(note.c_str());
+    platform::holdClosingLines();
     std::exit(platform::ExitShowEnded);
 }
 

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <system_error>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -164,11 +165,18 @@ namespace {
 // (whose open would wait for a writer) and a device with no end.
 TEST(ShowFlashes, WhatIsNoRegularFileIsRefusedBeforeAnyRead) {
     const std::filesystem::path folder = testfiles::enterFreshFolder();
+    std::vector<std::string> paths;
     std::filesystem::create_directory(folder / "folder.s3m");
-    std::filesystem::create_symlink(folder / "loop.s3m", folder / "loop.s3m");
+    paths.push_back((folder / "folder.s3m").string());
+    std::error_code linked;
+    std::filesystem::create_symlink(folder / "loop.s3m", folder / "loop.s3m", linked);
+    if (!linked) paths.push_back((folder / "loop.s3m").string()); // a host may refuse links
+#ifndef _WIN32
     ASSERT_EQ(mkfifo((folder / "fifo.s3m").c_str(), 0600), 0);
-    for (const std::string path : {(folder / "folder.s3m").string(), (folder / "loop.s3m").string(),
-                                   (folder / "fifo.s3m").string(), std::string("/dev/zero")}) {
+    paths.push_back((folder / "fifo.s3m").string());
+    paths.push_back("/dev/zero");
+#endif
+    for (const std::string& path : paths) {
         SCOPED_TRACE(path);
         flashes::ShowRun run;
         run.modulePath = path;

@@ -33,6 +33,8 @@ void writeConsoleNote(const char* text) {
     transcript += '\n';
 }
 
+void holdClosingLines() {}
+
 namespace headless {
 
 const std::string& consoleTranscript() { return transcript; }

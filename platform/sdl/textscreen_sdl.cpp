@@ -94,4 +94,7 @@ void writeConsoleNote(const char* text) {
     std::fprintf(stderr, "%s\n", text);
 }
 
+// A terminal keeps the lines; the window holds its own at the program's end (text_window.cpp).
+void holdClosingLines() {}
+
 } // namespace platform

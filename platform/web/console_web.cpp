@@ -26,4 +26,7 @@ void writeConsoleLine(const char* text) {
 // console, for the record.
 void writeConsoleNote(const char* text) { std::fprintf(stderr, "%s\n", text); }
 
+// The page keeps the lines on its canvas.
+void holdClosingLines() {}
+
 } // namespace platform
