@@ -49,6 +49,10 @@ void setHostAudioPresent(bool present);
 void failAudioOpen(bool fail);
 // The host's output stops asking for sound, as a removed or hung device does.
 void stallHostAudio(bool stall);
+// The open host output is lost and says so (audioLost) while it still asks for sound at its pace,
+// as SDL's device does when the sound server goes; a host output opened later is not.
+void loseHostAudio();
+std::uint64_t audioOpens();
 // The host's output takes its first buffers at once and then plays nothing until let go (and
 // audioStarted says false), as a browser's audio context does before it runs.
 void holdHostAudioStart(bool hold);

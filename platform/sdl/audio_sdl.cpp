@@ -228,6 +228,13 @@ namespace platform {
 // SDL calls back only once its device plays.
 bool audioStarted() { return output.open && (output.sink == AudioSink::Silent || output.callbackThread.id.load() != 0); }
 
+// A lost device (SDL's disconnection, or a sound server gone) still calls back with silence, so
+// the frames handed go on; its status says it stopped.
+bool audioLost() {
+    return output.open && output.sink == AudioSink::Host && output.device != 0 &&
+           SDL_GetAudioDeviceStatus(output.device) == SDL_AUDIO_STOPPED;
+}
+
 // The window shows only the show's own picture: the terminal the show was started from is told.
 void reportSilence(SilenceCause cause) {
     std::fprintf(stderr, "vartelio: %s; the show goes on without sound\n",
