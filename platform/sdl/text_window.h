@@ -33,7 +33,8 @@ bool textModeInWindow();
 // the run's text screen is (or, chosen now, becomes) the window, so that the lines of an exit
 // are read where the show was; false when the window is to close.
 bool keepWindowForText();
-// Makes the choice of text screen when it is not made yet (textscreen_sdl.cpp, or the host's).
+// Makes the choice of text screen when it is not made yet (textscreen_choice_posix.cpp and its
+// Windows twin).
 void chooseTextScreen();
 // Told of every mode set: mode 3 shows text memory in the window (cleared, as the BIOS does).
 void noteModeSet(std::uint8_t mode);
