@@ -24,14 +24,15 @@ void clearTextScreen() { tty::clearTextScreen(); }
 void writeConsoleLine(const char* text) { tty::writeConsoleLine(text); }
 void writeConsoleNote(const char* text) { std::fprintf(stderr, "%s\n", text); }
 
-// A console whose only process is this one, with a window of its own, was opened by this start
-// (Explorer's double-click): it closes with the program. A console started from, and a Unix
-// terminal under wine (no console window), keep the lines.
+// A console whose only process is this one, with a window of its own on the screen, was opened by
+// this start (Explorer's double-click): it closes with the program. A console started from, and a
+// Unix terminal under wine (its console window is never shown), keep the lines.
 void holdClosingLines() {
     DWORD processes[2];
     HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     DWORD mode = 0;
-    if (GetConsoleProcessList(processes, 2) != 1 || !GetConsoleWindow() || !GetConsoleMode(input, &mode)) return;
+    const HWND window = GetConsoleWindow();
+    if (GetConsoleProcessList(processes, 2) != 1 || !window || !IsWindowVisible(window) || !GetConsoleMode(input, &mode)) return;
     std::fputs("Press any key to close.", stderr);
     std::fflush(stderr);
     FlushConsoleInputBuffer(input);
