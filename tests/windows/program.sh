@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Windows program as a user gets it, from the zip, under wine: an X server (Xvfb) and a
 # PulseAudio server with a null sink started here and ended by their ids, the program's console
-# in a tmux server of its own. Ctrl+C in the setup dialog ends it with 130, one Esc cancels it, keys through a pipe
-# answer it as on Linux; driven by keys in the console it writes the 14 bytes of MIDAS.CFG, the
+# in a tmux server of its own. Ctrl+C in the setup dialog ends it with 130, one Esc cancels it,
+# keys through a pipe answer it as on Linux; driven by keys in the console it writes the 14 bytes of MIDAS.CFG, the
 # window then shows the show and Esc ends it with 0; without the module the start ends on its
 # error line, also with 0.
 #
