@@ -21,3 +21,6 @@ if(NOT VARTELIO_SANITIZE)
   add_test(NAME desktop_deb COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/deb.test.sh ${CMAKE_BINARY_DIR})
   set_tests_properties(desktop_deb PROPERTIES TIMEOUT 1200)
 endif()
+
+add_test(NAME desktop_sound_server COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/sound_server.test.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(desktop_sound_server PROPERTIES TIMEOUT 120)
