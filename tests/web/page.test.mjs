@@ -96,7 +96,7 @@ test('an Esc held as the start key does not end the show; a new press does', { t
 
 // The page's notice answers as the program's does: G on the start screen gives the gentle show,
 // another key the show as the box says.
-for (const { key, gentle } of [{ key: 'g', gentle: true }, { key: 'Space', gentle: false }]) {
+for (const { key, gentle } of [{ key: 'g', gentle: true }, { key: 'x', gentle: false }]) {
   test(`${key} on the start screen: ${gentle ? 'the gentle show' : 'the show as the box says'}`, { timeout: 60000 }, async () => {
     await withBrowser(async ({ browser, site }) => {
       const page = await openPage(browser, site.url, { storage: SoundBlaster16 });
