@@ -39,7 +39,14 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/vartelio.s3m ${VARTELIO_SITE}/
   COMMAND sh -c "gzip -dc '${WEB_FONT}' > '${VARTELIO_SITE}/cp437-8x16.psf'"
   COMMAND ${CMAKE_COMMAND} -E copy ${VARTELIO_WEB_DEPS}/font/copyright ${VARTELIO_SITE}/cp437-8x16.psf.copyright
+  # The page names the version it is; the site carries the licences of what it holds.
+  COMMAND ${CMAKE_COMMAND} -DPAGE=${VARTELIO_SITE}/index.html -DVERSION=${PROJECT_VERSION}
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/packaging/page-version.cmake
+  COMMAND ${CMAKE_COMMAND} -DKIND=web -DDEST=${VARTELIO_SITE} -DSOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}
+          -DLIBS=${VARTELIO_WEB_DEPS} -DVERSION=${PROJECT_VERSION} -P ${CMAKE_CURRENT_SOURCE_DIR}/packaging/notices.cmake
   DEPENDS vartelio ${WEB_PAGE_FILES} ${CMAKE_CURRENT_SOURCE_DIR}/vartelio.s3m ${WEB_FONT}
+          ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/packaging/notices.cmake
+          ${CMAKE_CURRENT_SOURCE_DIR}/packaging/page-version.cmake
   COMMENT "Assembling the site in ${VARTELIO_SITE}"
   VERBATIM)
 add_custom_target(site ALL DEPENDS ${VARTELIO_SITE}/index.html ${VARTELIO_SITE}/vartelio.wasm)
