@@ -61,5 +61,7 @@ windows-zip:
 	cmake --build $(WIN_BUILD) -j $(JOBS) --target windows_zip
 
 VERSION = $(shell sed -n "s/^project.vartelio VERSION \([^ ]*\).*/\1/p" CMakeLists.txt)
-dist: deb windows-zip
+dist:
+	@scripts/dist.sh --check
+	@$(MAKE) --no-print-directory deb windows-zip
 	scripts/dist.sh $(BUILD)/dist $(BUILD)/vartelio_$(VERSION)_amd64.deb $(WIN_BUILD)/vartelio-$(VERSION)-win64.zip
