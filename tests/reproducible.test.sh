@@ -16,9 +16,11 @@ jobs=${REPRODUCIBLE_JOBS:-$(nproc 2>/dev/null || echo 2)}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Only the commit is built: changes not committed are not in the clones.
+# Only the commit is built, the one checked out now for both builds: changes not committed are
+# not in the clones.
+commit=$(git -C "$source_dir" rev-parse HEAD)
 if [ -n "$(git -C "$source_dir" status --porcelain --untracked-files=no)" ]; then
-  echo "note: $source_dir has changes not committed; the clones build $(git -C "$source_dir" rev-parse --short HEAD)"
+  echo "note: $source_dir has changes not committed; the clones build ${commit:0:12}"
 fi
 skipped=()
 available=()
@@ -45,7 +47,7 @@ if localedef -i fr_FR -f UTF-8 "$locales/fr_FR.UTF-8" 2>/dev/null; then second_l
 build() {
   local side=$1 folder=$2 mask=$3 locale=$4 zone=$5
   git clone -q --no-local "$source_dir" "$folder"
-  git -C "$folder" checkout -q "$(git -C "$source_dir" rev-parse HEAD)"
+  git -C "$folder" checkout -q "$commit"
   [ -f "$source_dir/build/deb/deps/font/default8x16.psf.gz" ] &&
     mkdir -p "$folder/build/deb/deps" && cp -r "$source_dir/build/deb/deps/font" "$folder/build/deb/deps/"
   mkdir -p "$folder/build-win" "$folder/build-web"
