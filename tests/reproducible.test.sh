@@ -107,6 +107,24 @@ for package in "${available[@]}"; do
 done
 [ $failed -ne 0 ] || echo "the version $version in every package"
 
+# Each package carries vartelio's licence and the licences of what it holds.
+for package in "${available[@]}"; do
+  case $package in
+    windows) files=$(unzip -Z1 "$out/one/vartelio-$version-win64.zip")
+             wanted="LICENSE.txt licences/README.txt licences/CC-BY-4.0.txt licences/SDL2-LICENSE.txt
+                     licences/libxmp-COPYING.LIB.txt licences/libpng-LICENSE.txt licences/zlib.txt" ;;
+    web) files=$(cd "$out/one/site" && find . -type f | sed 's|^\./||')
+         wanted="LICENSE licences/README.txt licences/CC-BY-4.0.txt licences/libxmp-COPYING.LIB.txt
+                 licences/GPL-2.txt cp437-8x16.psf.copyright" ;;
+    deb) files=$(dpkg-deb -c "$out/one/vartelio_${version}_amd64.deb" | awk '{ print $6 }' | sed 's|^\./||')
+         wanted="usr/share/doc/vartelio/copyright" ;;
+  esac
+  for file in $wanted; do
+    case $package in windows) file=vartelio/$file ;; esac
+    grep -qx "$file" <<<"$files" || { echo "FAIL: the $package package lacks $file"; failed=1; }
+  done
+done
+
 compare() {
   local package=$1 left=$2 right=$3
   if diff -r -q "$left" "$right" >/dev/null 2>&1; then
