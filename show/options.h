@@ -4,6 +4,7 @@
 
 #include <string>
 #include <vector>
+#include <string_view>
 
 namespace show {
 
@@ -39,5 +40,8 @@ struct DocRow {
 std::vector<DocRow> optionRows();
 std::vector<DocRow> showKeyRows();  // the keys of the show
 std::vector<DocRow> setupKeyRows(); // the keys of the sound setup dialog
+// An argument as a line may show it: control characters (C0, DEL and the UTF-8 C1 ones) as \xHH,
+// a backslash as \\, so that a wrong argument cannot set the terminal's title or clear it.
+std::string printableArgument(std::string_view word);
 
 } // namespace show
