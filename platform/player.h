@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace platform {
 
@@ -79,5 +80,15 @@ struct Bar {
 };
 void showBar(const Bar& bar);
 const Bar& shownBar();
+
+// The picture shown now (video memory through the DAC; the bar is not part of it) as two PNG
+// files: `name`.png at 960x720, enlarged to 4:3 as the capture tool does, and `name`-320x200.png,
+// in the vartelio folder of the user's pictures folder (made when missing). `where` names the
+// folder written, or says why nothing was.
+struct Screenshot {
+    bool saved = false;
+    std::string where;
+};
+Screenshot saveScreenshot(const std::string& name);
 
 } // namespace platform

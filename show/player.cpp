@@ -134,6 +134,25 @@ void updateBar() {
     platform::showBar(bar);
 }
 
+// The frame as shown, named by the show's time and scene; one line on standard error and the bar
+// say where it went, or why it did not, and the show goes on either way.
+void screenshot() {
+    const std::uint64_t ns = elapsedNs();
+    char name[48];
+    std::snprintf(name, sizeof name, "vartelio-%02llum%02llu.%02llus-scene%02d", static_cast<unsigned long long>(ns / Second / 60),
+                  static_cast<unsigned long long>(ns / Second % 60), static_cast<unsigned long long>(ns % Second / 10'000'000),
+                  std::clamp(player.scene, 1, SceneCount));
+    const platform::Screenshot shot = platform::saveScreenshot(name);
+    if (shot.saved) {
+        std::fprintf(stderr, "vartelio: screenshot %s.png and %s-320x200.png saved in %s\n", name, name, shot.where.c_str());
+        copyText(player.message, std::string("saved ") + name + ".png");
+    } else {
+        std::fprintf(stderr, "vartelio: the screenshot was not saved: %s\n", shot.where.c_str());
+        copyText(player.message, "screenshot not saved (see the terminal)");
+    }
+    showBarFor(BarNs);
+}
+
 // The scene a chapter key goes to, from the scene running.
 Target chapter(platform::Command command) {
     Target target;
@@ -180,7 +199,7 @@ bool take(const platform::PlayerCommand& command) {
     case Command::VolumeDown: setVolume(player.options.volume - VolumeStep, false); showBarFor(BarNs); break;
     case Command::MuteToggle: setVolume(player.options.volume, !player.options.muted); showBarFor(BarNs); break;
     case Command::SetVolume: setVolume(command.level, false); showBarFor(BarNs); break;
-    case Command::Screenshot: break; // taken by the platform, which knows the shown picture
+    case Command::Screenshot: screenshot(); break;
     case Command::ShowBar: showBarFor(BarNs); break;
     }
     return false;

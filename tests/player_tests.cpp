@@ -168,7 +168,8 @@ platform::PlayerCommand command(platform::Command what, const char* when = "") {
 // The show with the player, the committed module and the capture's settings, commands given at
 // their retraces; it stops `watch` frames after the `seeks`-th seek has landed (0: at its end).
 Seen runShow(const std::vector<Scripted>& script, std::uint64_t watch, int seeks, bool keepAll,
-             const std::optional<When>& start = std::nullopt, bool originalKeys = false) {
+             const std::optional<When>& start = std::nullopt, bool originalKeys = false,
+             bool screenshotsFail = false) {
     Seen seen;
     seen.keepAll = keepAll;
     seen.watch = watch;
@@ -176,6 +177,7 @@ Seen runShow(const std::vector<Scripted>& script, std::uint64_t watch, int seeks
     platform::headless::reset();
     show::resetShow();
     for (const Scripted& s : script) platform::headless::scriptCommand(s.atRetrace, s.command);
+    platform::headless::failScreenshots(screenshotsFail);
     platform::headless::setAudioObserver(onAudio, &seen);
     platform::headless::setRetraceObserver(onRetrace, &seen);
     show::PlayerOptions options;
@@ -316,6 +318,24 @@ TEST_F(PlayerSeek, TheOriginalKeysLeaveEveryOtherKeyUnheard) {
     EXPECT_EQ(seen.hash, unbroken->hash);
     EXPECT_EQ(platform::headless::pausedWaits(), 0u);
     EXPECT_EQ(platform::headless::audioState().volume, 100);
+}
+
+TEST_F(PlayerSeek, ScreenshotsAreNamedByTimeAndSceneAndAFolderThatFailsLeavesTheShowGoingOn) {
+    using platform::Command;
+    const std::uint64_t at = sceneStart(11) + 10;
+    Seen seen = runShow({{at, command(Command::Screenshot)}, {at + 100, command(Command::Restart)}}, 1, 1, false);
+    ASSERT_EQ(platform::headless::screenshotsTaken().size(), 1u);
+    const std::string name = platform::headless::screenshotsTaken()[0];
+    EXPECT_EQ(name.substr(0, 9), "vartelio-");
+    EXPECT_EQ(name.substr(name.size() - 8), "-scene11");
+    // The time in the name is the show's: about `at` retraces.
+    const double seconds = std::stoi(name.substr(9, 2)) * 60 + std::stod(name.substr(12, 5));
+    EXPECT_NEAR(seconds, double(at) / platform::RetraceHz, 0.1);
+
+    // A folder that cannot be written: the run goes on as if nothing was asked.
+    seen = runShow({{at, command(Command::Screenshot)}}, 0, 0, false, std::nullopt, false, true);
+    EXPECT_EQ(platform::headless::screenshotsTaken().size(), 1u);
+    EXPECT_EQ(seen.hash, unbroken->hash);
 }
 
 TEST_F(PlayerSeek, StartAtAMomentBeforeTheFirstFrame) {

@@ -159,6 +159,9 @@ void endVirtualTime() {
 
 bool inVirtualTime() { return screen.virtualTime; }
 
+// The page saves a frame with a control of its own, as a download.
+Screenshot saveScreenshot(const std::string&) { return {false, "the page saves a frame with its own control"}; }
+
 // Paused, the page runs; the program looks again a tenth of a second later.
 void waitForCommand(std::uint64_t timeoutNs) {
     if (commandWaiting()) return;
