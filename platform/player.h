@@ -64,8 +64,8 @@ void setOutputVolume(int level);
 // while after the mouse moves. The player fills it after every frame; the figures are there for
 // a page that shows a bar of its own beside the picture at all times.
 struct Bar {
-    std::array<char, 41> left{};  // elapsed / total, the scene's number and name
-    std::array<char, 41> right{}; // position and row, volume; or a message (where a screenshot went)
+    std::array<char, 52> left{};  // elapsed / total, the scene's number and name; or a message (where a screenshot went)
+    std::array<char, 24> right{}; // position and row, volume
     bool paused = false;          // the pause mark
     bool shown = false;           // the presenter draws it now
     std::uint64_t elapsedNs = 0;
