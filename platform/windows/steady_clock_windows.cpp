@@ -1,8 +1,10 @@
+// POSIX twin: platform/posix/steady_clock_posix.cpp.
 // The monotonic clock and the time of day of the window build on Windows: the performance
 // counter, and waits on a high-resolution waitable timer, so that a retrace wait of 14.27 ms
 // ends within a fraction of a millisecond of its moment instead of on the 15.6 ms system tick.
 #include "platform/monotonic_clock.h"
 #include "platform/sdl/steady_clock.h"
+#include "platform/sdl/virtual_time.h"
 #include "platform/time_of_day.h"
 
 #include <windows.h>
