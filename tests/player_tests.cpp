@@ -10,13 +10,18 @@
 #include "sound/config.h"
 #include "sound/devices.h"
 #include "sound/music.h"
+#include "tools/capture/capture.h"
+#include "tools/capture/picture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -336,6 +341,59 @@ TEST_F(PlayerSeek, ScreenshotsAreNamedByTimeAndSceneAndAFolderThatFailsLeavesThe
     seen = runShow({{at, command(Command::Screenshot)}}, 0, 0, false, std::nullopt, false, true);
     EXPECT_EQ(platform::headless::screenshotsTaken().size(), 1u);
     EXPECT_EQ(seen.hash, unbroken->hash);
+}
+
+// vartelio-capture --from --to: the frames and the sound of that part, as the whole show has them.
+TEST_F(PlayerSeek, ACaptureOfAPartIsThatPartOfTheShow) {
+    namespace fs = std::filesystem;
+    struct Part {
+        const char* from;
+        const char* to;
+        std::uint64_t firstIndex; // the retrace of the first frame
+        std::uint64_t frames;
+    };
+    const Part parts[] = {
+        {"scene:5", "scene:6", sceneStart(5), sceneStart(6) - sceneStart(5)},
+        {"1:00", "1:01.5", std::uint64_t(std::ceil(60 * platform::RetraceHz)), 0},
+        {"12:32", "13:00", 0, 0},
+    };
+    for (const Part& part : parts) {
+        SCOPED_TRACE(part.from);
+        const fs::path dir = fs::temp_directory_path() / ("vartelio-part-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        capture::Options options;
+        options.modulePath = VARTELIO_SOURCE_DIR "/vartelio.s3m";
+        options.outputDir = dir.string();
+        options.rate = capture::nativeRate();
+        options.sheet = options.mp4 = options.progress = false;
+        options.from = show::parseWhen(part.from);
+        options.to = show::parseWhen(part.to);
+        const capture::Result result = capture::runCapture(options);
+        ASSERT_TRUE(result.ok) << result.error;
+        std::uint64_t first = 0;
+        while (platform::retraceStartNs(first) < result.startNs) ++first;
+        ASSERT_EQ(platform::retraceStartNs(first), result.startNs);
+        if (part.firstIndex) EXPECT_EQ(first, part.firstIndex);
+        if (part.frames) EXPECT_EQ(result.outputFrames, part.frames);
+        ASSERT_GT(result.outputFrames, 60u);
+        for (std::uint64_t j = 0; j < result.outputFrames; ++j) {
+            char name[32];
+            std::snprintf(name, sizeof name, "%06llu.png", static_cast<unsigned long long>(j));
+            capture::IndexedImage image;
+            ASSERT_TRUE(capture::readIndexedPng((dir / "frames" / name).string(), image));
+            ASSERT_EQ(fnv1a(image.palette, sizeof image.palette, fnv1a(image.pixels.data(), image.pixels.size())),
+                      (*fixture)[first + j]) << "frame " << j;
+        }
+        std::ifstream wav(dir / "vartelio.wav", std::ios::binary);
+        const std::vector<char> bytes{std::istreambuf_iterator<char>(wav), {}};
+        ASSERT_GT(bytes.size(), 44u);
+        const auto* samples = reinterpret_cast<const std::int16_t*>(bytes.data() + 44);
+        const std::size_t count = (bytes.size() - 44) / 2;
+        EXPECT_EQ(count, 2 * result.audioFrames);
+        const std::size_t from = 2 * capture::audioFramesAt(result.startNs);
+        for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(samples[i], unbroken->samples[from + i]) << "sample " << i;
+        fs::remove_all(dir);
+    }
 }
 
 TEST_F(PlayerSeek, StartAtAMomentBeforeTheFirstFrame) {
