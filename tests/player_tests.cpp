@@ -386,6 +386,7 @@ TEST_F(PlayerSeek, ACaptureOfAPartIsThatPartOfTheShow) {
         }
         std::ifstream wav(dir / "vartelio.wav", std::ios::binary);
         const std::vector<char> bytes{std::istreambuf_iterator<char>(wav), {}};
+        wav.close(); // Windows keeps an open file from being removed
         ASSERT_GT(bytes.size(), 44u);
         const auto* samples = reinterpret_cast<const std::int16_t*>(bytes.data() + 44);
         const std::size_t count = (bytes.size() - 44) / 2;
