@@ -44,6 +44,9 @@ struct Presenter {
     // the second that each window pixel of the viewport takes.
     std::vector<std::uint32_t> argb;       // the frame through the DAC
     std::vector<std::uint32_t> rowsScaled; // each source row scaled to the viewport's width
+    std::vector<std::uint32_t> shownSource; // the source as last shown, to redraw only rows that changed
+    std::vector<char> rowChanged;           // per source row, in the present being made
+    SDL_Surface* shownSurface = nullptr;    // the window surface last drawn into
     struct Tap {
         int first, second;
         std::uint32_t weight; // of second, 0..256
@@ -213,9 +216,21 @@ void showOnSurface(const std::uint32_t* source, int width, int height) {
         presenter.tapsHeight = height;
         presenter.redrawWanted = true;
     }
+    // Only the window rows made from source rows that changed are drawn again, unless the
+    // window needs all of it (a new size, an exposure, a new surface).
+    const std::size_t sourcePixels = std::size_t(width) * std::size_t(height);
+    if (surface != presenter.shownSurface || presenter.shownSource.size() != sourcePixels) presenter.redrawWanted = true;
+    const bool whole = presenter.redrawWanted;
+    presenter.shownSurface = surface;
+    presenter.shownSource.resize(sourcePixels);
+    presenter.rowChanged.assign(std::size_t(height), 0);
     presenter.rowsScaled.resize(std::size_t(view.w) * std::size_t(height));
     for (int y = 0; y < height; ++y) {
         const std::uint32_t* in = source + std::size_t(y) * std::size_t(width);
+        std::uint32_t* shown = presenter.shownSource.data() + std::size_t(y) * std::size_t(width);
+        if (!whole && std::memcmp(in, shown, std::size_t(width) * 4) == 0) continue;
+        std::memcpy(shown, in, std::size_t(width) * 4);
+        presenter.rowChanged[std::size_t(y)] = 1;
         std::uint32_t* out = presenter.rowsScaled.data() + std::size_t(y) * std::size_t(view.w);
         for (int x = 0; x < view.w; ++x) {
             const Presenter::Tap& t = presenter.columns[std::size_t(x)];
@@ -228,12 +243,16 @@ void showOnSurface(const std::uint32_t* source, int width, int height) {
                         surface->format->format == SDL_PIXELFORMAT_ARGB8888;
     std::vector<std::uint32_t> line(direct ? 0 : std::size_t(view.w));
     if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-    if (presenter.redrawWanted) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    int firstDrawn = view.h, lastDrawn = -1;
     for (int y = 0; y < view.h; ++y) {
+        const Presenter::Tap& t = presenter.rows[std::size_t(y)];
+        if (!presenter.rowChanged[std::size_t(t.first)] && !presenter.rowChanged[std::size_t(t.second)]) continue;
+        firstDrawn = std::min(firstDrawn, y);
+        lastDrawn = y;
         auto* target = static_cast<std::uint8_t*>(surface->pixels) + std::size_t(view.y + y) * std::size_t(surface->pitch) +
                        std::size_t(view.x) * surface->format->BytesPerPixel;
         auto* out = direct ? reinterpret_cast<std::uint32_t*>(target) : line.data();
-        const Presenter::Tap& t = presenter.rows[std::size_t(y)];
         const std::uint32_t* a = presenter.rowsScaled.data() + std::size_t(t.first) * std::size_t(view.w);
         if (t.weight == 0) {
             std::memcpy(out, a, std::size_t(view.w) * 4);
@@ -256,8 +275,12 @@ void showOnSurface(const std::uint32_t* source, int width, int height) {
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     // The player's bar, drawn by the presenter over the shown picture, goes here on this path, as
     // after the picture's copy on the renderer's.
-    if (presenter.redrawWanted) SDL_UpdateWindowSurface(presenter.window);
-    else SDL_UpdateWindowSurfaceRects(presenter.window, &view, 1);
+    if (whole) {
+        SDL_UpdateWindowSurface(presenter.window);
+    } else if (lastDrawn >= 0) {
+        const SDL_Rect changed{view.x, view.y + firstDrawn, view.w, lastDrawn - firstDrawn + 1};
+        SDL_UpdateWindowSurfaceRects(presenter.window, &changed, 1);
+    }
     presenter.redrawWanted = false;
 }
 

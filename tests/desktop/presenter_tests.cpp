@@ -10,6 +10,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <string>
@@ -24,10 +25,13 @@ struct Shown {
     int width = 0, height = 0;
 };
 
-// Opens a window by the given path at width x height, presents the frame (or the ARGB text
-// screen's pixels) and reads back what the window shows.
+// Opens a window by the given path at width x height, presents a frame that differs from the
+// frame in a band of rows and then the frame itself (or the ARGB text screen's pixels), so that
+// the surface redraws only what changed, and reads back what the window shows.
 Shown present(PresentPath path, int width, int height, const std::uint8_t* frame, const std::uint8_t* dac,
               const std::vector<std::uint32_t>* text) {
+    std::vector<std::uint8_t> before(frame, frame + platform::ScreenBytes);
+    std::fill(before.begin() + 40 * 320, before.begin() + 90 * 320, std::uint8_t(3));
     platform::sdl::askPresentPath(path);
     Shown shown;
     if (!platform::sdl::openPresenter("presenter test", width, height)) {
@@ -40,7 +44,7 @@ Shown present(PresentPath path, int width, int height, const std::uint8_t* frame
     // Twice: a window's first frame may land before the server has mapped it.
     for (int i = 0; i < 2; ++i) {
         if (text) platform::sdl::presentPixels(text->data(), 640, 400);
-        else platform::sdl::presentIndexed(frame, dac);
+        else platform::sdl::presentIndexed(i == 0 ? before.data() : frame, dac);
         SDL_Delay(20);
         while (SDL_PollEvent(&event)) platform::sdl::handleWindowEvent(event);
     }
