@@ -24,6 +24,7 @@ std::span<const std::uint8_t> imageBytes(ImageId id) {
 }
 
 void drawImage(ImageId id, std::uint16_t x, std::uint16_t y, std::uint8_t paletteFlag) {
+    if (noteDryDraw(id, x, y, paletteFlag)) return;
     std::optional<DecodedPcx>& decoded = decodedBank.pictures[id];
     if (!decoded) decoded = decodePcx(imageBytes(id));
     drawDecodedPcx(*decoded, x, y, imageBytes(id), BackBuffer, paletteFlag);

@@ -25,7 +25,7 @@ target_link_options(vartelio PRIVATE
   -sEXIT_RUNTIME=1 -sINVOKE_RUN=0 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432
   -sENVIRONMENT=web -sFORCE_FILESYSTEM=1
   "-sEXPORTED_RUNTIME_METHODS=[FS,callMain]"
-  "-sEXPORTED_FUNCTIONS=[_main,_vartelio_start_screen,_vartelio_text_memory,_vartelio_retraces,_vartelio_song_clock,_vartelio_note_rows,_vartelio_rows_noted,_vartelio_row_notes,_vartelio_gentle]")
+  "-sEXPORTED_FUNCTIONS=[_main,_vartelio_start_screen,_vartelio_text_memory,_vartelio_retraces,_vartelio_song_clock,_vartelio_note_rows,_vartelio_rows_noted,_vartelio_row_notes,_vartelio_gentle,_vartelio_command,_vartelio_elapsed_ms,_vartelio_length_ms,_vartelio_scene,_vartelio_paused,_vartelio_volume]")
 
 # The site, as any static web server can serve it.
 set(WEB_PAGE_FILES ${CMAKE_CURRENT_SOURCE_DIR}/web/index.html ${CMAKE_CURRENT_SOURCE_DIR}/web/page.js

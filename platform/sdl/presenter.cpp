@@ -7,7 +7,10 @@
 
 #include "platform/sdl/presenter_testing.h"
 
+#include "platform/data_files.h"
 #include "platform/display.h"
+#include "platform/player.h"
+#include "platform/terminal/bar_render.h"
 #include "platform/window.h"
 
 #include <algorithm>
@@ -54,6 +57,14 @@ struct Presenter {
     std::vector<Tap> columns, rows;
     SDL_Rect tapsFor{};       // the viewport the taps were made for
     int tapsWidth = 0, tapsHeight = 0; // and the source size
+    // The player's bar: its pixels as a blended texture, and the bar they were drawn from.
+    SDL_Texture* barTexture = nullptr;
+    Bar barDrawn{};
+    bool barValid = false;
+    bool fontLoaded = false;
+    TextGlyphs glyphs{};
+    std::vector<std::uint32_t> barPixels; // the surface path's bar, as drawBar makes it
+    bool barOnSurface = false;            // the surface shows the bar now
 };
 Presenter presenter;
 
@@ -138,8 +149,51 @@ bool ensureScaledTexture(const SDL_Rect& view, int width, int height) {
     return true;
 }
 
-// Shows a source texture in the 4:3 viewport, through the whole-pixel copy where there can be one.
-void showSource(SDL_Texture* source, int width, int height) {
+void loadBarFont() {
+    if (presenter.fontLoaded) return;
+    const std::string font = findDataFile("cp437-8x16.psf");
+    if (!font.empty()) loadTextFont(font.c_str(), presenter.glyphs);
+    presenter.fontLoaded = true;
+}
+
+// The bar as a texture, drawn again when it changed; null when there is no bar to show.
+SDL_Texture* barTexture() {
+    const Bar& bar = shownBar();
+    if (!bar.shown) return nullptr;
+    loadBarFont();
+    if (!presenter.barTexture) {
+        presenter.barTexture = SDL_CreateTexture(presenter.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                                 BarPixelWidth, BarPixelHeight);
+        if (!presenter.barTexture) return nullptr;
+        SDL_SetTextureBlendMode(presenter.barTexture, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(presenter.barTexture, SDL_ScaleModeLinear);
+        presenter.barValid = false;
+    }
+    if (!presenter.barValid || !presenter.barDrawn.looksLike(bar)) {
+        std::vector<std::uint32_t> pixels(std::size_t(BarPixelWidth) * BarPixelHeight);
+        drawBar(bar, presenter.glyphs, pixels.data(), BarPixelWidth);
+        SDL_UpdateTexture(presenter.barTexture, nullptr, pixels.data(), BarPixelWidth * 4);
+        presenter.barDrawn = bar;
+        presenter.barValid = true;
+    }
+    return presenter.barTexture;
+}
+
+// The bar over the bottom of the picture's viewport, as wide as the picture.
+void drawBarOver(const SDL_Rect& view) {
+    SDL_Texture* bar = barTexture();
+    if (!bar) {
+        presenter.barDrawn.shown = false;
+        return;
+    }
+    const int height = view.w * BarPixelHeight / BarPixelWidth;
+    const SDL_Rect where{view.x, view.y + view.h - height, view.w, height};
+    SDL_RenderCopy(presenter.renderer, bar, nullptr, &where);
+}
+
+// Shows a source texture in the 4:3 viewport, through the whole-pixel copy where there can be one,
+// with the player's bar over it when it is the show's picture.
+void showSource(SDL_Texture* source, int width, int height, bool withBar = false) {
     const SDL_Rect view = viewport();
     SDL_SetRenderDrawColor(presenter.renderer, 0, 0, 0, 255);
     if (ensureScaledTexture(view, width, height) && SDL_SetRenderTarget(presenter.renderer, presenter.scaledTexture) == 0) {
@@ -147,13 +201,13 @@ void showSource(SDL_Texture* source, int width, int height) {
         SDL_SetRenderTarget(presenter.renderer, nullptr);
         SDL_RenderClear(presenter.renderer);
         SDL_RenderCopy(presenter.renderer, presenter.scaledTexture, nullptr, &view);
-        // The player's bar, drawn by the presenter over the shown picture, goes here on this path.
     } else {
         // No render targets on this renderer: nearest all the way.
         SDL_SetRenderTarget(presenter.renderer, nullptr);
         SDL_RenderClear(presenter.renderer);
         SDL_RenderCopy(presenter.renderer, source, nullptr, &view);
     }
+    if (withBar) drawBarOver(view);
     SDL_RenderPresent(presenter.renderer);
     presenter.redrawWanted = false;
 }
@@ -202,11 +256,26 @@ std::uint32_t blendFour(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::
 // Scales the ARGB source (width x height) into the view of the window surface and puts it on the
 // screen: only the view when only the picture changed, the whole window with its black bars when
 // the window asked for a redraw.
-void showOnSurface(const std::uint32_t* source, int width, int height) {
+void showOnSurface(const std::uint32_t* source, int width, int height, bool withBar = false) {
     SDL_Surface* surface = SDL_GetWindowSurface(presenter.window);
     if (!surface) return;
     const SDL_Rect view = viewportOf(surface->w, surface->h);
     if (view.w <= 0 || view.h <= 0) return;
+    // The player's bar, laid over the bottom of the picture as the renderer's path lays it: the
+    // rows under its band are drawn again whenever it shows or has just gone.
+    const Bar& bar = shownBar();
+    const bool barNow = withBar && bar.shown;
+    if (barNow && (!presenter.barValid || !presenter.barDrawn.looksLike(bar))) {
+        loadBarFont();
+        presenter.barPixels.assign(std::size_t(BarPixelWidth) * BarPixelHeight, 0);
+        drawBar(bar, presenter.glyphs, presenter.barPixels.data(), BarPixelWidth);
+        presenter.barDrawn = bar;
+        presenter.barValid = true;
+    }
+    if (!barNow) presenter.barDrawn.shown = false;
+    const int bandTop = (barNow || presenter.barOnSurface) ? std::max(0, view.h - view.w * BarPixelHeight / BarPixelWidth)
+                                                            : view.h;
+    presenter.barOnSurface = barNow;
     if (presenter.tapsFor.w != view.w || presenter.tapsFor.h != view.h || presenter.tapsWidth != width ||
         presenter.tapsHeight != height) {
         presenter.columns = tapsFor(width, view.w);
@@ -247,7 +316,8 @@ void showOnSurface(const std::uint32_t* source, int width, int height) {
     int firstDrawn = view.h, lastDrawn = -1;
     for (int y = 0; y < view.h; ++y) {
         const Presenter::Tap& t = presenter.rows[std::size_t(y)];
-        if (!presenter.rowChanged[std::size_t(t.first)] && !presenter.rowChanged[std::size_t(t.second)]) continue;
+        if (y < bandTop && !presenter.rowChanged[std::size_t(t.first)] && !presenter.rowChanged[std::size_t(t.second)])
+            continue;
         firstDrawn = std::min(firstDrawn, y);
         lastDrawn = y;
         auto* target = static_cast<std::uint8_t*>(surface->pixels) + std::size_t(view.y + y) * std::size_t(surface->pitch) +
@@ -272,9 +342,13 @@ void showOnSurface(const std::uint32_t* source, int width, int height) {
                               target, surface->pitch);
         }
     }
+    if (barNow && direct) {
+        blendBar(presenter.barPixels.data(),
+                 reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface->pixels) +
+                                                  std::size_t(view.y) * std::size_t(surface->pitch)) + view.x,
+                 view.w, view.h, surface->pitch / 4);
+    }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    // The player's bar, drawn by the presenter over the shown picture, goes here on this path, as
-    // after the picture's copy on the renderer's.
     if (whole) {
         SDL_UpdateWindowSurface(presenter.window);
     } else if (lastDrawn >= 0) {
@@ -331,6 +405,7 @@ bool openPresenter(const char* title, int width, int height) {
 
 void closePresenter() {
     if (presenter.scaledTexture) SDL_DestroyTexture(presenter.scaledTexture);
+    if (presenter.barTexture) SDL_DestroyTexture(presenter.barTexture);
     if (presenter.pixelTexture) SDL_DestroyTexture(presenter.pixelTexture);
     if (presenter.frameTexture) SDL_DestroyTexture(presenter.frameTexture);
     if (presenter.renderer) SDL_DestroyRenderer(presenter.renderer);
@@ -367,7 +442,7 @@ void presentIndexed(const std::uint8_t* pixels, const std::uint8_t* dac) {
     if (presenter.path == PresentPath::Surface) {
         presenter.argb.resize(ScreenBytes);
         for (int i = 0; i < ScreenBytes; ++i) presenter.argb[std::size_t(i)] = presenter.colours[pixels[i]];
-        showOnSurface(presenter.argb.data(), ScreenWidth, ScreenHeight);
+        showOnSurface(presenter.argb.data(), ScreenWidth, ScreenHeight, true);
         return;
     }
     void* texels = nullptr;
@@ -380,7 +455,7 @@ void presentIndexed(const std::uint8_t* pixels, const std::uint8_t* dac) {
         }
         SDL_UnlockTexture(presenter.frameTexture);
     }
-    showSource(presenter.frameTexture, ScreenWidth, ScreenHeight);
+    showSource(presenter.frameTexture, ScreenWidth, ScreenHeight, true);
 }
 
 void presentPixels(const std::uint32_t* pixels, int width, int height) {
@@ -418,6 +493,7 @@ bool handleWindowEvent(const SDL_Event& event) {
         if (presenter.scaledTexture) SDL_DestroyTexture(presenter.scaledTexture);
         presenter.scaledTexture = nullptr;
         presenter.scaledWidth = presenter.scaledHeight = 0;
+        presenter.barValid = false;
         presenter.redrawWanted = true;
         return false;
     case SDL_KEYDOWN:
@@ -453,6 +529,10 @@ bool readShownPixels(std::vector<std::uint32_t>& pixels, int& width, int& height
     if (!presenter.renderer || SDL_GetRendererOutputSize(presenter.renderer, &width, &height) != 0) return false;
     pixels.resize(std::size_t(width) * std::size_t(height));
     return SDL_RenderReadPixels(presenter.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4) == 0;
+}
+
+bool barChanged() {
+    return !presenter.barDrawn.looksLike(shownBar());
 }
 
 } // namespace platform::sdl
