@@ -215,8 +215,8 @@ void showSource(SDL_Texture* source, int width, int height, bool withBar = false
 // For each of the view's pixels along one axis, the two source pixels that the renderer's path
 // blends and the weight of the second: the source repeated to the whole multiple of its size that
 // covers the view, then sampled linearly at the pixel's centre, the edges clamped.
-std::vector<Presenter::Tap> tapsFor(int source, int view) {
-    const int whole = source * std::max(1, (view + source - 1) / source);
+std::vector<Presenter::Tap> tapsFor(int source, int view, bool wholeMultipleFirst = true) {
+    const int whole = wholeMultipleFirst ? source * std::max(1, (view + source - 1) / source) : source;
     const int repeat = whole / source;
     std::vector<Presenter::Tap> taps(std::size_t(std::max(view, 0)));
     for (int i = 0; i < view; ++i) {
@@ -251,6 +251,45 @@ std::uint32_t blendFour(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::
         out |= ((sum + 32768) >> 16) << shift;
     }
     return out;
+}
+
+// The bar's pixels (straight alpha) sampled linearly over the band of `band` rows at the bottom of
+// the view's width x height picture and blended onto it, as the renderer copies its blended
+// texture with linear filtering.
+void blendBarLinear(const std::uint32_t* bar, std::uint32_t* picture, int width, int height, int pitch) {
+    const int band = std::min(height, width * BarPixelHeight / BarPixelWidth);
+    if (band <= 0) return;
+    const std::vector<Presenter::Tap> columns = tapsFor(BarPixelWidth, width, false);
+    const std::vector<Presenter::Tap> rows = tapsFor(BarPixelHeight, band, false);
+    for (int y = 0; y < band; ++y) {
+        const Presenter::Tap& r = rows[std::size_t(y)];
+        const std::uint32_t* top = bar + std::size_t(r.first) * BarPixelWidth;
+        const std::uint32_t* bottom = bar + std::size_t(r.second) * BarPixelWidth;
+        std::uint32_t* out = picture + std::size_t(height - band + y) * std::size_t(pitch);
+        for (int x = 0; x < width; ++x) {
+            const Presenter::Tap& c = columns[std::size_t(x)];
+            const std::uint32_t wa = (256 - c.weight) * (256 - r.weight), wb = c.weight * (256 - r.weight),
+                                wc = (256 - c.weight) * r.weight, wd = c.weight * r.weight;
+            std::uint32_t sample[4];
+            for (int k = 0; k < 4; ++k) {
+                const int shift = k * 8;
+                const std::uint32_t sum = (top[c.first] >> shift & 0xFF) * wa + (top[c.second] >> shift & 0xFF) * wb +
+                                          (bottom[c.first] >> shift & 0xFF) * wc + (bottom[c.second] >> shift & 0xFF) * wd;
+                sample[k] = (sum + 32768) >> 16;
+            }
+            const std::uint32_t alpha = sample[3];
+            if (alpha == 0) continue;
+            const std::uint32_t under = out[x];
+            std::uint32_t mixed = 0xFF000000u;
+            for (int k = 0; k < 3; ++k) {
+                const int shift = k * 8;
+                // Each product rounded to 8 bits on its own, as a GL's 8-bit blender does.
+                const auto times = [](std::uint32_t x, std::uint32_t y) { return (x * y + 128 + ((x * y + 128) >> 8)) >> 8; };
+                mixed |= std::min(255u, times(sample[k], alpha) + times(under >> shift & 0xFF, 255 - alpha)) << shift;
+            }
+            out[x] = mixed;
+        }
+    }
 }
 
 // Scales the ARGB source (width x height) into the view of the window surface and puts it on the
@@ -343,7 +382,7 @@ void showOnSurface(const std::uint32_t* source, int width, int height, bool with
         }
     }
     if (barNow && direct) {
-        blendBar(presenter.barPixels.data(),
+        blendBarLinear(presenter.barPixels.data(),
                  reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface->pixels) +
                                                   std::size_t(view.y) * std::size_t(surface->pitch)) + view.x,
                  view.w, view.h, surface->pitch / 4);

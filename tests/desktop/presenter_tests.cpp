@@ -1,8 +1,9 @@
 // The window's two ways of showing the screen: SDL's renderer, and our own scaling into the plain
 // window surface that machines drawing GL in software use. Both run in one X server of the test's
 // own; at every window size the surface's picture must be within one level per channel of the
-// renderer's, bars included.
+// renderer's, black bars and the player's bar included.
 #include "platform/display.h"
+#include "platform/player.h"
 #include "platform/sdl/presenter.h"
 #include "platform/sdl/presenter_testing.h"
 #include "tests/x_server.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -94,10 +96,19 @@ TEST_F(Presenter, TheSurfaceShowsTheRenderersPictureAtEveryWindowSize) {
     // odd sizes, one larger than 4x.
     const Size sizes[] = {{960, 720}, {320, 240}, {640, 480}, {1280, 960}, {961, 721}, {959, 719}, {1000, 600},
                           {700, 900}, {333, 257}, {1917, 1079}, {1366, 768}, {451, 613}};
-    for (const bool ofText : {false, true}) {
+    // The player's bar over the frame, paused, with text on both sides.
+    platform::Bar bar;
+    std::snprintf(bar.left.data(), bar.left.size(), "1:23.5 / 3:35.9  scene 11");
+    std::snprintf(bar.right.data(), bar.right.size(), "(12, 40)  volume 80");
+    bar.paused = true;
+    bar.shown = true;
+    enum Shows { Frame, TextScreen, FrameAndBar };
+    for (const Shows shows : {Frame, TextScreen, FrameAndBar}) {
+        const bool ofText = shows == TextScreen;
+        platform::showBar(shows == FrameAndBar ? bar : platform::Bar{});
         for (const Size size : sizes) {
-            const std::string what = std::string(ofText ? "text screen" : "frame") + " at " +
-                                     std::to_string(size.width) + "x" + std::to_string(size.height);
+            const std::string what = std::string(shows == Frame ? "frame" : shows == TextScreen ? "text screen" : "frame and bar") +
+                                     " at " + std::to_string(size.width) + "x" + std::to_string(size.height);
             const Shown renderer = present(PresentPath::Renderer, size.width, size.height, frame.data(), dac.data(),
                                            ofText ? &text : nullptr);
             const Shown surface = present(PresentPath::Surface, size.width, size.height, frame.data(), dac.data(),
@@ -111,7 +122,9 @@ TEST_F(Presenter, TheSurfaceShowsTheRenderersPictureAtEveryWindowSize) {
                 const int d = channelDistance(renderer.pixels[i], surface.pixels[i]);
                 if (d > worst) worst = d, worstAt = int(i);
             }
-            EXPECT_LE(worst, 1) << what << ": pixel (" << worstAt % size.width << ", " << worstAt / size.width
+            // The bar blends over a picture already within a level of the renderer's, rounding once
+            // more: a level more there.
+            EXPECT_LE(worst, shows == FrameAndBar ? 2 : 1) << what << ": pixel (" << worstAt % size.width << ", " << worstAt / size.width
                                 << ") is " << std::hex << surface.pixels[std::size_t(worstAt)] << " against the renderer's "
                                 << renderer.pixels[std::size_t(worstAt)];
         }
