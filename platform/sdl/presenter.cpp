@@ -293,8 +293,8 @@ void blendBarLinear(const std::uint32_t* bar, std::uint32_t* picture, int width,
 }
 
 // Scales the ARGB source (width x height) into the view of the window surface and puts it on the
-// screen: only the view when only the picture changed, the whole window with its black bars when
-// the window asked for a redraw.
+// screen: only the rows that changed (and those under the player's bar while it shows), or the
+// whole window with its black bars when the window asked for a redraw.
 void showOnSurface(const std::uint32_t* source, int width, int height, bool withBar = false) {
     SDL_Surface* surface = SDL_GetWindowSurface(presenter.window);
     if (!surface) return;
