@@ -555,6 +555,13 @@ void askPresentPath(PresentPath path) { presenter.asked = path; }
 
 PresentPath presentPath() { return presenter.path; }
 
+const char* presenterName() {
+    if (presenter.path == PresentPath::Surface) return "surface";
+    SDL_RendererInfo info{};
+    if (!presenter.renderer || SDL_GetRendererInfo(presenter.renderer, &info) != 0 || !info.name) return "";
+    return info.name;
+}
+
 bool readShownPixels(std::vector<std::uint32_t>& pixels, int& width, int& height) {
     if (presenter.path == PresentPath::Surface) {
         SDL_Surface* surface = SDL_GetWindowSurface(presenter.window);

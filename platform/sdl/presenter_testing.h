@@ -16,6 +16,9 @@ enum class PresentPath {
 void askPresentPath(PresentPath path);
 PresentPath presentPath();
 
+// The name of the renderer drawing the window ("opengl", "software", ...), or "surface".
+const char* presenterName();
+
 // The window's pixels as last presented, as ARGB; false when they cannot be read.
 bool readShownPixels(std::vector<std::uint32_t>& pixels, int& width, int& height);
 

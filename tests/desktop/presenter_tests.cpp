@@ -25,6 +25,7 @@ using platform::sdl::PresentPath;
 struct Shown {
     std::vector<std::uint32_t> pixels;
     int width = 0, height = 0;
+    std::string by; // the renderer's name, or "surface"
 };
 
 // Opens a window by the given path at width x height, presents a frame that differs from the
@@ -51,6 +52,7 @@ Shown present(PresentPath path, int width, int height, const std::uint8_t* frame
         while (SDL_PollEvent(&event)) platform::sdl::handleWindowEvent(event);
     }
     EXPECT_TRUE(platform::sdl::readShownPixels(shown.pixels, shown.width, shown.height)) << SDL_GetError();
+    shown.by = platform::sdl::presenterName();
     platform::sdl::closePresenter();
     return shown;
 }
@@ -123,7 +125,9 @@ TEST_F(Presenter, TheSurfaceShowsTheRenderersPictureAtEveryWindowSize) {
                 if (d > worst) worst = d, worstAt = int(i);
             }
             // The bar blends over a picture already within a level of the renderer's, rounding once
-            // more: a level more there.
+            // more: a level more there. The renderer is GL (Mesa's, as the X server has no other);
+            // SDL's own software renderer, its fallback, rounds its linear stretch its own way.
+            ASSERT_NE(renderer.by, "software") << "no GL for the renderer (Debian's libgl1-mesa-dri)";
             EXPECT_LE(worst, shows == FrameAndBar ? 2 : 1) << what << ": pixel (" << worstAt % size.width << ", " << worstAt / size.width
                                 << ") is " << std::hex << surface.pixels[std::size_t(worstAt)] << " against the renderer's "
                                 << renderer.pixels[std::size_t(worstAt)];
