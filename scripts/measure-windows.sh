@@ -50,8 +50,9 @@ awk '{ g[NR] = $1 } END {
     NR, g[int(NR / 2) + 1], g[int(NR * 0.99) + 1], g[NR] }' "$work/gaps"
 
 # The show on each presenting path, the flash notice left out: the path chosen by what the machine
-# has (under wine on a machine without a GPU, the window surface), and Direct3D's renderer.
-for path in chosen renderer; do
+# has (under wine on a machine without a GPU, the window surface), the surface asked for (no GL
+# probe), and Direct3D's renderer.
+for path in chosen surface renderer; do
   before=$(server_cpu)
   (cd "$work/show" && VARTELIO_PRESENTER=$path /usr/bin/time -f "%U %S %M" -o "$work/$path.time" \
     timeout -s INT "$seconds" "$wine" ./vartelio.exe --no-warning >/dev/null 2>&1) || true
