@@ -3,8 +3,11 @@
 // help, the README's tables and the manual page are all made from these rows (tools/docs/).
 #include "show/options.h"
 
+#include "show/player.h"
+
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -16,7 +19,7 @@
 namespace show {
 namespace {
 
-enum class Action { SetFlag, Help, Version };
+enum class Action { SetFlag, SetMoment, Help, Version };
 
 struct Option {
     const char* name;      // the long form, with its two dashes
@@ -24,6 +27,8 @@ struct Option {
     Action action;
     bool ProgramOptions::*flag; // for SetFlag
     const char* help;
+    std::string ProgramOptions::*text = nullptr; // for SetMoment: the word after it (or after '=')
+    const char* value = nullptr;                  // its name in the help
 };
 
 struct Row {
@@ -40,6 +45,11 @@ constexpr Option Options[] = {
      "the gentle show: the same pictures at the same moments, softer flashes, never closer than half a second"},
     {"--no-warning", nullptr, Action::SetFlag, &ProgramOptions::noWarning,
      "leave out the notice about flashing lights before the show"},
+    {"--start", nullptr, Action::SetMoment, nullptr,
+     "start the show at WHEN (after the setup and the notice): seconds 83.5, m:ss 1:23.5, a song time 12:32, scene:N",
+     &ProgramOptions::start, "WHEN"},
+    {"--original-keys", nullptr, Action::SetFlag, &ProgramOptions::originalKeys,
+     "only Esc, as the original: no pause, seeking, bar or volume keys"},
     {"--help", "-h", Action::Help, nullptr, "show this help and end"},
     {"--version", nullptr, Action::Version, nullptr, "show the program's version and end"},
 };
@@ -50,6 +60,11 @@ constexpr Row ShowKeys[] = {
      "end the show (also from the flash notice before it); a tap counts even when let go before the next frame"},
     {"G, on the flash notice", "start the gentle show; any other key there starts the full one"},
     {"Alt+Enter, F11", "toggle desktop fullscreen"},
+    {"Space", "pause and resume (the sound stops at once and goes on from the same sample)"},
+    {"Right, Left, Home", "the next scene; this scene's start, or the one before within its first 2 s; the start"},
+    {"+, -, M", "volume up, down, mute; kept in volume.txt beside MIDAS.CFG"},
+    {"F12", "keep the frame as PNGs (960x720 and 320x200) in $XDG_PICTURES_DIR/vartelio (~/Pictures/vartelio)"},
+    {"moving the mouse", "show the bar (time, scene, song time, volume) for 2 s; it shows on pause and after a seek too"},
 };
 constexpr Row SetupKeys[] = {
     {"Up, Down", "move the highlight"},
@@ -106,7 +121,8 @@ std::vector<std::pair<std::string, std::string>> keyColumns(const std::vector<Do
 std::string helpText() {
     std::vector<std::pair<std::string, std::string>> options;
     for (const Option& o : Options) {
-        options.emplace_back(o.shortName ? std::string(o.shortName) + ", " + o.name : std::string("    ") + o.name, o.help);
+        const std::string name = o.value ? std::string(o.name) + " " + o.value : std::string(o.name);
+        options.emplace_back(o.shortName ? std::string(o.shortName) + ", " + name : std::string("    ") + name, o.help);
     }
     return Usage + columns(options) + "\nKeys:\n" + columns(keyColumns(showKeyRows())) +
            "\nKeys of the sound setup dialog:\n" + columns(keyColumns(setupKeyRows())) + Folders;
@@ -118,9 +134,16 @@ std::vector<DocRow> keyRows(const Row* begin, const Row* end) {
     return rows;
 }
 
-const Option* findOption(std::string_view word) {
+// The option a word names; for one that takes a value, `--name=value` too, the value in `inlineValue`.
+const Option* findOption(std::string_view word, std::optional<std::string_view>& inlineValue) {
+    inlineValue.reset();
     for (const Option& o : Options) {
         if (word == o.name || (o.shortName && word == o.shortName)) return &o;
+        const std::string_view name = o.name;
+        if (o.text && word.size() > name.size() && word.substr(0, name.size()) == name && word[name.size()] == '=') {
+            inlineValue = word.substr(name.size() + 1);
+            return &o;
+        }
     }
     return nullptr;
 }
@@ -140,7 +163,7 @@ std::vector<DocRow> optionRows() {
     for (const Option& o : Options) {
         DocRow row{{}, o.help};
         if (o.shortName) row.names.push_back(o.shortName);
-        row.names.push_back(o.name);
+        row.names.push_back(o.value ? std::string(o.name) + " " + o.value : std::string(o.name));
         rows.push_back(row);
     }
     return rows;
@@ -181,10 +204,21 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view word = argv[i] ? argv[i] : "";
         if (word.size() < 2 || word[0] != '-') return usageError("unexpected argument", word);
-        const Option* option = findOption(word);
+        std::optional<std::string_view> value;
+        const Option* option = findOption(word, value);
         if (!option) return usageError("unknown option", word);
-        if (option->action == Action::SetFlag) line.options.*(option->flag) = true;
-        else if (!answer) answer = option;
+        if (option->action == Action::SetFlag) {
+            line.options.*(option->flag) = true;
+        } else if (option->action == Action::SetMoment) {
+            if (!value) {
+                if (i + 1 >= argc || !argv[i + 1]) return usageError("a moment is wanted after", word);
+                value = argv[++i];
+            }
+            if (!parseWhen(*value)) return usageError("not a moment of the show (seconds, m:ss, p:r or scene:N)", *value);
+            line.options.*(option->text) = std::string(*value);
+        } else if (!answer) {
+            answer = option;
+        }
     }
     if (answer) {
         line.run = false;
