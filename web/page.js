@@ -37,6 +37,7 @@ var Module = {
     if (page.firstDrawMs === null) page.firstDrawMs = performance.now();
     if (page.showDrawMs === null && page.state === 'running') page.showDrawMs = performance.now();
     followDialog();
+    player.drawn();
   },
   onRuntimeInitialized: () => { start(); },
   onExit: (code) => { ended(code); },
@@ -102,7 +103,8 @@ async function start() {
   Module.vartelioDevice.forgetKeys();
   Module.vartelioStorage.tracking = true;
   page.state = 'running';
-  Module.callMain(flashNotice.args());
+  player.started();
+  Module.callMain([...flashNotice.args(), ...player.args()]);
 }
 
 function gesture() {
@@ -123,6 +125,7 @@ function ended(code) {
   page.state = 'ended';
   page.exitCode = code;
   element('controls').hidden = true;
+  player.ended();
   element('over-text').textContent = page.lines.some((line) => line.startsWith('MIDAS Error'))
     ? 'The show ended on the sound error above.' : 'The show is over.';
   followDialog();

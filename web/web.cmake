@@ -29,7 +29,8 @@ target_link_options(vartelio PRIVATE
 
 # The site, as any static web server can serve it.
 set(WEB_PAGE_FILES ${CMAKE_CURRENT_SOURCE_DIR}/web/index.html ${CMAKE_CURRENT_SOURCE_DIR}/web/page.js
-                   ${CMAKE_CURRENT_SOURCE_DIR}/web/page.css ${CMAKE_CURRENT_SOURCE_DIR}/web/flash-notice.js)
+                   ${CMAKE_CURRENT_SOURCE_DIR}/web/page.css ${CMAKE_CURRENT_SOURCE_DIR}/web/flash-notice.js
+                   ${CMAKE_CURRENT_SOURCE_DIR}/web/player.js ${CMAKE_CURRENT_SOURCE_DIR}/web/player.css)
 set(WEB_FONT ${VARTELIO_WEB_DEPS}/font/default8x16.psf.gz)
 add_custom_command(
   OUTPUT ${VARTELIO_SITE}/index.html ${VARTELIO_SITE}/vartelio.wasm ${VARTELIO_SITE}/cp437-8x16.psf

@@ -1,16 +1,23 @@
 // The JavaScript half of the web platform (an emscripten library): the page's clock, held while
-// the page is hidden; the waits in which the browser runs (Asyncify); the canvas and its refresh;
+// the page is hidden or the show paused; the waits in which the browser runs (Asyncify); the canvas and its refresh;
 // the keys; the audio context. web_bridge.h declares what the C++ half calls.
 mergeInto(LibraryManager.library, {
   $Web__postset: 'Web.init();',
   $Web: {
     deterministic: false,
     holds: null, // the retraces to hold at (a Set, made at init)
-    // Page time spent hidden, and since when it is hidden now (null when visible).
-    hiddenTotal: 0,
-    hiddenSince: null,
-    // Called once the page is visible again.
-    onVisible: [],
+    // The page's clock stands still while the page is hidden or the show is paused: page time
+    // spent so, and since when it stands now (null while it runs).
+    paused: false,
+    frozenTotal: 0,
+    frozenSince: null,
+    // Called once the clock runs again.
+    onThaw: [],
+    // The canvas refresh stops while the clock stands (and the canvas has nothing new).
+    refreshStopped: false,
+    // The output level, 0 to 1, and whether it is muted: applied at the audio context's output.
+    volume: 1,
+    muted: false,
     // Text screen keys not yet read (DOS codes, or minus a typed character's code point), and
     // the read waiting for one.
     keys: [],
@@ -49,7 +56,13 @@ mergeInto(LibraryManager.library, {
       Web.holds = new Set();
       for (const k of (params.get('hold') || '').split(',')) if (k) Web.holds.add(Number(k));
       Web.channel = new MessageChannel();
-      Web.channel.port1.onmessage = function () { const go = Web.yielded; Web.yielded = null; if (go) Web.resume(go); };
+      Web.channel.port1.onmessage = function () {
+        const go = Web.yielded;
+        Web.yielded = null;
+        if (!go) return;
+        if (Web.frozenSince !== null) Web.onThaw.push(function () { Web.resume(go); });
+        else Web.resume(go);
+      };
       document.addEventListener('visibilitychange', Web.visibilityChanged);
       window.addEventListener('keydown', Web.keyDown, true);
       window.addEventListener('keyup', Web.keyUp, true);
@@ -68,27 +81,56 @@ mergeInto(LibraryManager.library, {
     },
 
     now: function () {
-      const t = performance.now() - Web.hiddenTotal;
-      return Web.hiddenSince === null ? t : t - (performance.now() - Web.hiddenSince);
+      const t = performance.now() - Web.frozenTotal;
+      return Web.frozenSince === null ? t : t - (performance.now() - Web.frozenSince);
     },
 
-    visibilityChanged: function () {
-      if (document.hidden) {
-        if (Web.hiddenSince === null) Web.hiddenSince = performance.now();
+    // The clock, the retrace waits and the sound stop together while the page is hidden or the
+    // show paused, at once (the audio context is suspended, its queued sound kept), and go on
+    // together from the same retrace and the same sample.
+    freezeChanged: function () {
+      const frozen = document.hidden || Web.paused;
+      if (frozen) {
+        if (Web.frozenSince !== null) return;
+        Web.frozenSince = performance.now();
         if (Web.audio) Web.audio.context.suspend();
         return;
       }
-      if (Web.hiddenSince !== null) Web.hiddenTotal += performance.now() - Web.hiddenSince;
-      Web.hiddenSince = null;
+      if (Web.frozenSince === null) return;
+      Web.frozenTotal += performance.now() - Web.frozenSince;
+      Web.frozenSince = null;
       if (Web.audio) Web.audio.context.resume();
-      const waiting = Web.onVisible;
-      Web.onVisible = [];
+      if (Web.refreshStopped) { Web.refreshStopped = false; requestAnimationFrame(Web.refresh); }
+      const waiting = Web.onThaw;
+      Web.onThaw = [];
       for (const f of waiting) f();
+    },
+
+    visibilityChanged: function () { Web.freezeChanged(); },
+
+    // Pauses or resumes the show where it stands.
+    setPaused: function (on) {
+      Web.paused = Boolean(on);
+      Web.freezeChanged();
+    },
+
+    setVolume: function (level, muted) {
+      Web.volume = Math.min(1, Math.max(0, Number(level) || 0));
+      Web.muted = Boolean(muted);
+      const a = Web.audio;
+      if (a && a.gain) a.gain.gain.setValueAtTime(Web.muted ? 0 : Web.volume, a.context.currentTime);
+    },
+
+    // Esc ends a paused show too: the show goes on, silent, to its next Esc test.
+    endPause: function () {
+      if (!Web.paused) return;
+      Web.setVolume(Web.volume, true);
+      Web.setPaused(false);
     },
 
     // Browsers start sound only after a user gesture: every key and click is offered as one.
     gesture: function () {
-      if (Web.audio && Web.audio.context.state === 'suspended' && !document.hidden) Web.audio.context.resume();
+      if (Web.audio && Web.audio.context.state === 'suspended' && Web.frozenSince === null) Web.audio.context.resume();
     },
 
     toggleFullscreen: function () {
@@ -108,6 +150,7 @@ mergeInto(LibraryManager.library, {
       }
       if (e.ctrlKey || e.metaKey || e.altKey) return;
       if (e.key === 'Escape' && Web.escStale && e.repeat) { e.preventDefault(); return; }
+      if (e.key === 'Escape') Web.endPause();
       let code = null;
       if (e.key === 'Escape') { code = 27; Web.escLatched = true; Web.escHeld = true; Web.escStale = false; }
       else if (e.key === 'Enter') code = 13;
@@ -128,6 +171,7 @@ mergeInto(LibraryManager.library, {
 
     // Esc as the show reads it, from a button of the page.
     pressEsc: function () {
+      Web.endPause();
       Web.escLatched = true;
       Web.press(27);
     },
@@ -192,13 +236,14 @@ mergeInto(LibraryManager.library, {
 
     refresh: function () {
       if (Web.dirty) Web.draw();
+      if (Web.frozenSince !== null) { Web.refreshStopped = true; return; }
       requestAnimationFrame(Web.refresh);
     },
 
     sleepUntil: function (deadline, wake) {
       if (Web.trace && Web.woke !== null) Web.trace.work.push(performance.now() - Web.woke);
       const check = function () {
-        if (document.hidden) { Web.onVisible.push(check); return; }
+        if (Web.frozenSince !== null) { Web.onThaw.push(check); return; }
         const left = deadline - Web.now();
         if (left <= 0.5) {
           Web.woke = performance.now();
@@ -303,8 +348,11 @@ mergeInto(LibraryManager.library, {
     } catch (e) {
       try { context = new Context({ latencyHint: 'playback' }); } catch (e2) { return 0; }
     }
-    Web.audio = { context: context, rate: rate, channels: channels, start: null, queued: 0, heard: -1, gaps: 0 };
-    if (context.state === 'suspended' && !document.hidden) context.resume();
+    const gain = context.createGain();
+    gain.gain.value = Web.muted ? 0 : Web.volume;
+    gain.connect(context.destination);
+    Web.audio = { context: context, gain: gain, rate: rate, channels: channels, start: null, queued: 0, heard: -1, gaps: 0 };
+    if (context.state === 'suspended' && Web.frozenSince === null) context.resume();
     return 1;
   },
 
@@ -341,7 +389,7 @@ mergeInto(LibraryManager.library, {
     }
     const source = context.createBufferSource();
     source.buffer = buffer;
-    source.connect(context.destination);
+    source.connect(a.gain);
     source.start(when);
     a.queued += frames;
   },

@@ -1,0 +1,297 @@
+// The page as a player around the show: a bar under the picture (pause, the time elapsed and the
+// whole, the 18 scenes marked on a track that a click or a tap seeks on, the volume, a link to the
+// moment, the frame as a PNG), the player's keys as the window has them (Space, Right, Left, Home,
+// + and -, M), the level kept in the page's storage, and `#t=WHEN` in the address to start at a
+// moment once the setup and the notice are done.
+'use strict';
+
+const player = (() => {
+  const VolumeKey = 'vartelio:volume';
+  const VolumeStep = 0.1;
+  const Scenes = 18;
+
+  // The bar, right under the picture: built here, so that the page's own markup stays as it is.
+  const bar = document.createElement('section');
+  bar.id = 'player';
+  bar.hidden = true;
+  bar.setAttribute('aria-label', 'Player');
+  bar.innerHTML = `
+    <button type="button" id="player-pause" aria-keyshortcuts="Space">Pause</button>
+    <span id="player-time">0:00 / 0:00</span>
+    <div id="player-track" role="slider" tabindex="0" aria-labelledby="player-scene" aria-valuemin="0"
+         aria-valuemax="0" aria-valuenow="0" aria-keyshortcuts="ArrowLeft ArrowRight Home"><div id="player-played"></div></div>
+    <span id="player-scene">Scene 1 of 18</span>
+    <button type="button" id="player-mute" aria-keyshortcuts="M">Mute</button>
+    <label id="player-volume-label">Volume <input type="range" id="player-volume" min="0" max="100" step="10" value="100"></label>
+    <button type="button" id="player-link">Copy link to this moment</button>
+    <button type="button" id="player-save">Save this frame</button>
+    <span id="player-said" role="status"></span>`;
+  document.getElementById('screen').after(bar);
+  const $ = (id) => document.getElementById(id);
+  const pauseButton = $('player-pause'), time = $('player-time'), track = $('player-track'),
+    played = $('player-played'), sceneText = $('player-scene'), muteButton = $('player-mute'),
+    slider = $('player-volume'), said = $('player-said');
+
+  // The level as the page keeps it: "0.8" or "0.8 muted".
+  const stored = (() => {
+    try {
+      const [level, muted] = (window.localStorage.getItem(VolumeKey) || '').split(' ');
+      const value = Number(level);
+      return { level: level !== '' && value >= 0 && value <= 1 ? value : 1, muted: muted === 'muted' };
+    } catch (e) {
+      return { level: 1, muted: false };
+    }
+  })();
+  const volume = { level: stored.level, muted: stored.muted };
+
+  // The moment asked for in the address: `#t=WHEN` (the WHEN of --start).
+  const askedStart = () => {
+    const match = /(?:^#|&)t=([^&]*)/.exec(window.location.hash);
+    return match ? decodeURIComponent(match[1]).trim() : '';
+  };
+
+  const device = () => Module.vartelioDevice;
+  // The show's player, once the program runs it: null before the music starts and after the end.
+  const core = () => (typeof Module._vartelio_player_status === 'function' ? Module : null);
+
+  let status = null; // the latest answer of the show's player
+  let scenesDrawn = false;
+  let ticker = null;
+
+  // What the bar shows, once the show's picture is up: whether it is paused and, from the show's
+  // player, the time elapsed and the whole, the scene and where each scene starts.
+  function readStatus() {
+    const d = device();
+    if (page.state !== 'running' || !d || !d.image || d.image.width !== 320) return null;
+    const s = { paused: d.paused, elapsed: 0, total: 0, scene: 0, starts: null };
+    const m = core();
+    if (m) {
+      const at = m._vartelio_player_status() >> 3;
+      const [elapsed, total, scene] = m.HEAPF64.subarray(at, at + 3);
+      const first = m._vartelio_player_scene_starts() >> 3;
+      Object.assign(s, { elapsed, total, scene, starts: Array.from(m.HEAPF64.subarray(first, first + Scenes)) });
+    }
+    return s;
+  }
+
+  // m:ss as the bar says it; the link keeps tenths when there are any.
+  const clock = (seconds) => {
+    const whole = Math.max(0, Math.floor(seconds + 1e-6));
+    return `${Math.floor(whole / 60)}:${String(whole % 60).padStart(2, '0')}`;
+  };
+  const linkTime = (seconds) => {
+    const tenths = Math.max(0, Math.round(seconds * 10));
+    const m = Math.floor(tenths / 600), s = (tenths % 600) / 10;
+    return `${m}:${s < 10 ? '0' : ''}${s % 1 ? s.toFixed(1) : s}`;
+  };
+
+  function sceneLabel(number) {
+    const label = Module.UTF8ToString && Module._vartelio_scene_label ? Module.UTF8ToString(Module._vartelio_scene_label(number)) : '';
+    return label ? `Scene ${number} of ${Scenes}: ${label}` : `Scene ${number} of ${Scenes}`;
+  }
+
+  function drawScenes(s) {
+    for (const mark of track.querySelectorAll('.mark')) mark.remove();
+    for (let n = 1; n <= Scenes; n++) {
+      const mark = document.createElement('span');
+      mark.className = 'mark';
+      mark.style.left = `${(100 * s.starts[n - 1]) / s.total}%`;
+      mark.title = sceneLabel(n);
+      track.appendChild(mark);
+    }
+    scenesDrawn = true;
+  }
+
+  // The bar from the show's player's state.
+  function update() {
+    const s = readStatus();
+    status = s;
+    const on = s !== null;
+    if (bar.hidden === on) {
+      bar.hidden = !on;
+      document.body.classList.toggle('player-on', on);
+    }
+    if (!on) return;
+    if (!scenesDrawn && s.starts) drawScenes(s);
+    pauseButton.textContent = s.paused ? 'Play' : 'Pause';
+    pauseButton.classList.toggle('on', s.paused);
+    time.textContent = `${clock(s.elapsed)} / ${clock(s.total)}`;
+    played.style.width = `${s.total ? Math.min(100, (100 * s.elapsed) / s.total) : 0}%`;
+    const scene = sceneLabel(s.scene);
+    if (sceneText.textContent !== scene) sceneText.textContent = scene;
+    track.setAttribute('aria-valuemax', String(Math.round(s.total)));
+    track.setAttribute('aria-valuenow', String(Math.floor(s.elapsed)));
+    track.setAttribute('aria-valuetext', `${clock(s.elapsed)} of ${clock(s.total)}, ${scene}`);
+    // Nothing is looked at while paused: the page then costs what an idle one does.
+    if (s.paused && ticker !== null) { clearInterval(ticker); ticker = null; }
+    else if (!s.paused && ticker === null) ticker = setInterval(update, 250);
+  }
+
+  // A command to the show's player, then the bar at once and again once the show has taken it.
+  function command(what, value = 0) {
+    const m = core();
+    if (!m || !status || !status.starts) return;
+    m._vartelio_player_command(what, value);
+    update();
+    setTimeout(update, 50);
+  }
+  const Command = { Seek: 2, Next: 3, Back: 4, Start: 5 };
+
+  // The page holds the show itself: its clock, its retrace waits and its sound stop together.
+  function togglePause() {
+    if (!status) return;
+    device().setPaused(!device().paused);
+    update();
+  }
+  function seek(seconds) { command(Command.Seek, Math.min(Math.max(0, seconds), status ? status.total : 0)); }
+
+  // The level on the controls and at the output; kept in storage once the viewer has changed it.
+  function applyVolume(keep = true) {
+    slider.value = String(Math.round(volume.level * 100));
+    muteButton.textContent = volume.muted ? 'Unmute' : 'Mute';
+    muteButton.classList.toggle('on', volume.muted);
+    slider.setAttribute('aria-valuetext', volume.muted ? `muted (${slider.value}%)` : `${slider.value}%`);
+    if (device()) device().setVolume(volume.level, volume.muted);
+    if (!keep) return;
+    try { window.localStorage.setItem(VolumeKey, `${volume.level}${volume.muted ? ' muted' : ''}`); } catch (e) {}
+  }
+  function stepVolume(step) {
+    volume.level = Math.round(Math.min(1, Math.max(0, volume.level + step)) * 10) / 10;
+    volume.muted = false;
+    applyVolume();
+  }
+  function toggleMute() { volume.muted = !volume.muted; applyVolume(); }
+
+  // A short line beside the bar for what a control did (the link copied, the frame saved).
+  let saidTimer = null;
+  function say(text) {
+    said.textContent = text;
+    clearTimeout(saidTimer);
+    saidTimer = setTimeout(() => { said.textContent = ''; }, 4000);
+  }
+
+  function linkToNow() {
+    const url = new URL(window.location.href);
+    url.hash = `t=${linkTime(status ? status.elapsed : 0)}`;
+    return url.href;
+  }
+  async function copyLink() {
+    if (!status) return;
+    const link = linkToNow();
+    window.history.replaceState(null, '', link);
+    try {
+      await navigator.clipboard.writeText(link);
+      say(`Link copied: ${link}`);
+    } catch (e) {
+      say(`Link (in the address bar): ${link}`);
+    }
+  }
+
+  // The frame as the screen shows it, 4:3 at 960x720: each pixel three times wide and high, then
+  // the rows stretched linearly, as vartelio-capture --aspect does.
+  function frameAsShown() {
+    const screen = $('screen');
+    const wide = document.createElement('canvas');
+    wide.width = screen.width * 3;
+    wide.height = screen.height * 3;
+    const w = wide.getContext('2d');
+    w.imageSmoothingEnabled = false;
+    w.drawImage(screen, 0, 0, wide.width, wide.height);
+    const out = document.createElement('canvas');
+    out.width = 960;
+    out.height = 720;
+    const o = out.getContext('2d', { alpha: false });
+    o.imageSmoothingEnabled = true;
+    o.imageSmoothingQuality = 'low';
+    o.drawImage(wide, 0, 0, 960, 720);
+    return out;
+  }
+  function saveFrame() {
+    if (!status) return;
+    const name = `vartelio-${linkTime(status.elapsed).replace(':', 'm').replace('.', 's')}${/\./.test(linkTime(status.elapsed)) ? '' : 's'}` +
+      `-scene${String(status.scene).padStart(2, '0')}.png`;
+    frameAsShown().toBlob((blob) => {
+      if (!blob) { say('The frame could not be made into a PNG'); return; }
+      const link = document.createElement('a');
+      link.href = URL.createObjectURL(blob);
+      link.download = name;
+      document.body.appendChild(link);
+      link.click();
+      link.remove();
+      setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+      say(`Frame saved as ${name}`);
+    }, 'image/png');
+  }
+
+  // A click or a tap on the track seeks to that point; a drag follows the pointer.
+  function seekAt(e) {
+    if (!status) return;
+    const r = track.getBoundingClientRect();
+    seek(((e.clientX - r.left) / r.width) * status.total);
+  }
+  track.addEventListener('pointerdown', (e) => {
+    e.preventDefault();
+    track.focus({ preventScroll: true });
+    if (track.setPointerCapture) track.setPointerCapture(e.pointerId);
+    seekAt(e);
+  });
+  track.addEventListener('pointermove', (e) => { if (e.buttons && track.hasPointerCapture && track.hasPointerCapture(e.pointerId)) seekAt(e); });
+
+  pauseButton.addEventListener('click', togglePause);
+  muteButton.addEventListener('click', toggleMute);
+  slider.addEventListener('input', () => { volume.level = Number(slider.value) / 100; volume.muted = false; applyVolume(); });
+  $('player-link').addEventListener('click', copyLink);
+  $('player-save').addEventListener('click', saveFrame);
+  // A button clicked keeps no focus that Space would press again: Space is the pause key.
+  for (const button of bar.querySelectorAll('button')) button.addEventListener('pointerup', () => button.blur());
+
+  // The player's keys, ahead of the program's (which read only Esc during the show).
+  const Keys = {
+    ' ': togglePause,
+    ArrowRight: () => command(Command.Next),
+    ArrowLeft: () => command(Command.Back),
+    Home: () => command(Command.Start),
+    '+': () => stepVolume(VolumeStep),
+    '=': () => stepVolume(VolumeStep),
+    '-': () => stepVolume(-VolumeStep),
+    m: toggleMute,
+    M: toggleMute,
+  };
+  window.addEventListener('keydown', (e) => {
+    if (e.ctrlKey || e.metaKey || e.altKey || !(e.key in Keys)) return;
+    update();
+    if (!status) return;
+    const on = e.target && e.target.closest ? e.target : null;
+    // A focused control keeps its own keys: a button its Space, the slider its arrows and Home.
+    if (on && on.closest('button') && e.key === ' ') return;
+    if (on && on === slider && /^Arrow|^Home$/.test(e.key)) return;
+    e.preventDefault();
+    e.stopImmediatePropagation();
+    if (!e.repeat || e.key !== ' ') Keys[e.key]();
+  }, true);
+
+  // A new #t= while the show plays seeks there.
+  window.addEventListener('hashchange', () => {
+    const when = askedStart();
+    const m = core();
+    if (!when || !status || !m || !m._vartelio_player_parse_when) return;
+    const at = m._vartelio_player_parse_when_text(when);
+    if (at >= 0) seek(at);
+  });
+
+  applyVolume(false);
+
+  return {
+    // The program's arguments for the moment in the address.
+    args: () => (askedStart() ? ['--start', askedStart()] : []),
+    // Called by the page once the program runs, and at every draw until the bar is up.
+    started: () => { applyVolume(false); update(); },
+    drawn: () => { if (bar.hidden && page.state === 'running') update(); },
+    ended: () => {
+      if (device()) device().setPaused(false); clearInterval(ticker); ticker = null; status = null; bar.hidden = true; document.body.classList.remove('player-on'); },
+    status: () => status,
+    volume: () => ({ ...volume }),
+    linkToNow,
+    frameAsShown,
+  };
+})();
