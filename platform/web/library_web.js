@@ -68,7 +68,7 @@ mergeInto(LibraryManager.library, {
       window.addEventListener('keyup', Web.keyUp, true);
       window.addEventListener('pointerdown', Web.gesture, true);
       Web.refresh();
-      setInterval(function () { Web.blinkOn = !Web.blinkOn; if (Web.cursor.column >= 0) Web.dirty = true; }, 267);
+      Web.blink(true);
     },
 
     // Goes on with the program after a wait; its exit (std::exit) ends the run here, quietly.
@@ -93,6 +93,7 @@ mergeInto(LibraryManager.library, {
       if (frozen) {
         if (Web.frozenSince !== null) return;
         Web.frozenSince = performance.now();
+        Web.blink(false);
         if (Web.audio) Web.audio.context.suspend();
         return;
       }
@@ -100,6 +101,7 @@ mergeInto(LibraryManager.library, {
       Web.frozenTotal += performance.now() - Web.frozenSince;
       Web.frozenSince = null;
       if (Web.audio) Web.audio.context.resume();
+      Web.blink(true);
       if (Web.refreshStopped) { Web.refreshStopped = false; requestAnimationFrame(Web.refresh); }
       const waiting = Web.onThaw;
       Web.onThaw = [];
@@ -107,6 +109,17 @@ mergeInto(LibraryManager.library, {
     },
 
     visibilityChanged: function () { Web.freezeChanged(); },
+
+    // The text screen's cursor blinks while the clock runs.
+    blinkTimer: null,
+    blink: function (on) {
+      if (on && Web.blinkTimer === null) {
+        Web.blinkTimer = setInterval(function () { Web.blinkOn = !Web.blinkOn; if (Web.cursor.column >= 0) Web.dirty = true; }, 267);
+      } else if (!on && Web.blinkTimer !== null) {
+        clearInterval(Web.blinkTimer);
+        Web.blinkTimer = null;
+      }
+    },
 
     // Pauses or resumes the show where it stands.
     setPaused: function (on) {
