@@ -27,6 +27,10 @@ const player = (() => {
     <button type="button" id="player-save">Save this frame</button>
     <span id="player-said" role="status"></span>`;
   document.getElementById('screen').after(bar);
+  // The page's own controls (fullscreen, end the show) stand above the bar, never over it.
+  new ResizeObserver(() => {
+    document.body.style.setProperty('--player-height', `${bar.hidden ? 0 : bar.getBoundingClientRect().height}px`);
+  }).observe(bar);
   const $ = (id) => document.getElementById(id);
   const pauseButton = $('player-pause'), time = $('player-time'), track = $('player-track'),
     played = $('player-played'), sceneText = $('player-scene'), muteButton = $('player-mute'),
@@ -208,8 +212,7 @@ const player = (() => {
   }
   function saveFrame() {
     if (!status) return;
-    const name = `vartelio-${linkTime(status.elapsed).replace(':', 'm').replace('.', 's')}${/\./.test(linkTime(status.elapsed)) ? '' : 's'}` +
-      `-scene${String(status.scene).padStart(2, '0')}.png`;
+    const name = `vartelio-${linkTime(status.elapsed).replace(':', 'm')}s-scene${String(status.scene).padStart(2, '0')}.png`;
     frameAsShown().toBlob((blob) => {
       if (!blob) { say('The frame could not be made into a PNG'); return; }
       const link = document.createElement('a');

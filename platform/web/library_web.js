@@ -131,7 +131,7 @@ mergeInto(LibraryManager.library, {
       Web.volume = Math.min(1, Math.max(0, Number(level) || 0));
       Web.muted = Boolean(muted);
       const a = Web.audio;
-      if (a && a.gain) a.gain.gain.setValueAtTime(Web.muted ? 0 : Web.volume, a.context.currentTime);
+      if (a && a.gain) a.gain.gain.value = Web.muted ? 0 : Web.volume;
     },
 
     // Esc ends a paused show too: the show goes on, silent, to its next Esc test.

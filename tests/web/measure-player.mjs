@@ -55,7 +55,7 @@ try {
   await idle.setViewport({ width: 960, height: 800 });
   // The wasm's optimising compile runs in the background for the first seconds: not counted.
   await sleep(5000);
-  await page.keyboard.press('Space');
+  await page.keyboard.press(' ');
   await page.waitForFunction(() => vartelio.device().audio.context.state === 'suspended', { timeout: 5000 });
   await sleep(1000);
   const pid = browser.process().pid, idlePid = idleBrowser.process().pid;
@@ -66,7 +66,7 @@ try {
   console.log(`CPU over ${seconds} s, whole browser: the show paused ${(paused / 100).toFixed(2)} s, ` +
     `an idle page ${(idleTicks / 100).toFixed(2)} s; ratio ${(paused / Math.max(1, idleTicks)).toFixed(2)} ` +
     `(paused at retrace ${still[0]}: ${still[1]})`);
-  await page.keyboard.press('Space');
+  await page.keyboard.press(' ');
 
   // A seek to the last scene: from the command to the first frame the page shows after it.
   if (await page.evaluate(() => Boolean(player.status() && player.status().starts))) {
