@@ -104,7 +104,12 @@ void startAudio() {
     web::serviceAudio(output.startNs);
 }
 
-void stopAudio() { output.running = false; }
+// What the context still holds goes with the stop: a start after it (a seek's new sound) is heard
+// at once, and the speaker's count begins again with the frames handed from there.
+void stopAudio() {
+    if (output.running && output.throughContext) web_audio_drop();
+    output.running = false;
+}
 
 void closeAudio() {
     if (!output.open) return;

@@ -364,7 +364,8 @@ mergeInto(LibraryManager.library, {
     const gain = context.createGain();
     gain.gain.value = Web.muted ? 0 : Web.volume;
     gain.connect(context.destination);
-    Web.audio = { context: context, gain: gain, rate: rate, channels: channels, start: null, queued: 0, heard: -1, gaps: 0 };
+    Web.audio = { context: context, gain: gain, rate: rate, channels: channels, start: null, queued: 0, heard: -1, gaps: 0,
+      sources: new Set() };
     if (context.state === 'suspended' && Web.frozenSince === null) context.resume();
     return 1;
   },
@@ -404,6 +405,8 @@ mergeInto(LibraryManager.library, {
     source.buffer = buffer;
     source.connect(a.gain);
     source.start(when);
+    a.sources.add(source);
+    source.onended = function () { a.sources.delete(source); };
     a.queued += frames;
   },
 
@@ -411,6 +414,18 @@ mergeInto(LibraryManager.library, {
   web_report_silence: function (neverStarted) {
     Web.silence = neverStarted ? 'never started' : 'stopped';
     if (Module['onSilence']) Module['onSilence'](neverStarted !== 0);
+  },
+
+  // The sound queued and not yet played is dropped: the next frames queued start a new stream.
+  web_audio_drop__deps: ['$Web'],
+  web_audio_drop: function () {
+    const a = Web.audio;
+    if (!a) return;
+    for (const source of a.sources) { source.onended = null; source.stop(); source.disconnect(); }
+    a.sources.clear();
+    a.start = null;
+    a.queued = 0;
+    a.heard = -1;
   },
 
   web_audio_close__deps: ['$Web'],

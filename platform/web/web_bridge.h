@@ -44,6 +44,8 @@ double web_audio_heard();
 double web_audio_lead_frames();
 // Queues `frames` frames of float samples, `channels` planes one after the other.
 void web_audio_queue(const float* samples, int frames, int channels);
+// Drops what is queued and not yet played; the next frames queued begin a new stream.
+void web_audio_drop();
 void web_audio_close();
 // Tells the page the rest of the show is silent: 1 when its output never started playing.
 void web_report_silence(int neverStarted);
