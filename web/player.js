@@ -6,9 +6,10 @@
 'use strict';
 
 const player = (() => {
-  const VolumeKey = 'vartelio:volume';
-  const VolumeStep = 0.1;
   const Scenes = 18;
+  // The show's player's commands, by their number in the program (platform::Command).
+  const Command = { PauseToggle: 0, NextScene: 1, PreviousScene: 2, Restart: 3, SeekTo: 4, VolumeUp: 5,
+    VolumeDown: 6, MuteToggle: 7, SetVolume: 8 };
 
   // The bar, right under the picture: built here, so that the page's own markup stays as it is.
   const bar = document.createElement('section');
@@ -36,18 +37,6 @@ const player = (() => {
     played = $('player-played'), sceneText = $('player-scene'), muteButton = $('player-mute'),
     slider = $('player-volume'), said = $('player-said');
 
-  // The level as the page keeps it: "0.8" or "0.8 muted".
-  const stored = (() => {
-    try {
-      const [level, muted] = (window.localStorage.getItem(VolumeKey) || '').split(' ');
-      const value = Number(level);
-      return { level: level !== '' && value >= 0 && value <= 1 ? value : 1, muted: muted === 'muted' };
-    } catch (e) {
-      return { level: 1, muted: false };
-    }
-  })();
-  const volume = { level: stored.level, muted: stored.muted };
-
   // The moment asked for in the address: `#t=WHEN` (the WHEN of --start).
   const askedStart = () => {
     const match = /(?:^#|&)t=([^&]*)/.exec(window.location.hash);
@@ -55,27 +44,24 @@ const player = (() => {
   };
 
   const device = () => Module.vartelioDevice;
-  // The show's player, once the program runs it: null before the music starts and after the end.
-  const core = () => (typeof Module._vartelio_player_status === 'function' ? Module : null);
 
   let status = null; // the latest answer of the show's player
   let scenesDrawn = false;
   let ticker = null;
 
-  // What the bar shows, once the show's picture is up: whether it is paused and, from the show's
-  // player, the time elapsed and the whole, the scene and where each scene starts.
+  // What the bar shows, once the show's picture is up and its music has started.
   function readStatus() {
     const d = device();
-    if (page.state !== 'running' || !d || !d.image || d.image.width !== 320) return null;
-    const s = { paused: d.paused, elapsed: 0, total: 0, scene: 0, starts: null };
-    const m = core();
-    if (m) {
-      const at = m._vartelio_player_status() >> 3;
-      const [elapsed, total, scene] = m.HEAPF64.subarray(at, at + 3);
-      const first = m._vartelio_player_scene_starts() >> 3;
-      Object.assign(s, { elapsed, total, scene, starts: Array.from(m.HEAPF64.subarray(first, first + Scenes)) });
+    if (page.state !== 'running' || !d || !d.image || d.image.width !== 320 || !Module._vartelio_player_status) return null;
+    const at = Module._vartelio_player_status() >> 3;
+    const [elapsed, total, scene, paused, rebuilding, volume, muted] = Module.HEAPF64.subarray(at, at + 7);
+    if (scene < 1) return null;
+    let starts = null;
+    if (Module._vartelio_scene_starts) {
+      const first = Module._vartelio_scene_starts() >> 3;
+      starts = Array.from(Module.HEAPF64.subarray(first, first + Scenes));
     }
-    return s;
+    return { elapsed, total, scene, paused: paused !== 0, rebuilding: rebuilding !== 0, volume, muted: muted !== 0, starts };
   }
 
   // m:ss as the bar says it; the link keeps tenths when there are any.
@@ -84,18 +70,17 @@ const player = (() => {
     return `${Math.floor(whole / 60)}:${String(whole % 60).padStart(2, '0')}`;
   };
   const linkTime = (seconds) => {
-    const tenths = Math.max(0, Math.round(seconds * 10));
+    const tenths = Math.max(0, Math.floor(seconds * 10 + 1e-6));
     const m = Math.floor(tenths / 600), s = (tenths % 600) / 10;
     return `${m}:${s < 10 ? '0' : ''}${s % 1 ? s.toFixed(1) : s}`;
   };
 
   function sceneLabel(number) {
-    const label = Module.UTF8ToString && Module._vartelio_scene_label ? Module.UTF8ToString(Module._vartelio_scene_label(number)) : '';
+    const label = Module._vartelio_scene_label ? Module.UTF8ToString(Module._vartelio_scene_label(number)) : '';
     return label ? `Scene ${number} of ${Scenes}: ${label}` : `Scene ${number} of ${Scenes}`;
   }
 
   function drawScenes(s) {
-    for (const mark of track.querySelectorAll('.mark')) mark.remove();
     for (let n = 1; n <= Scenes; n++) {
       const mark = document.createElement('span');
       mark.className = 'mark';
@@ -115,8 +100,11 @@ const player = (() => {
       bar.hidden = !on;
       document.body.classList.toggle('player-on', on);
     }
-    if (!on) return;
-    if (!scenesDrawn && s.starts) drawScenes(s);
+    if (!on) {
+      if (ticker === null && page.state === 'running') ticker = setInterval(update, 250);
+      return;
+    }
+    if (!scenesDrawn && s.starts && s.total > 0) drawScenes(s);
     pauseButton.textContent = s.paused ? 'Play' : 'Pause';
     pauseButton.classList.toggle('on', s.paused);
     time.textContent = `${clock(s.elapsed)} / ${clock(s.total)}`;
@@ -126,45 +114,28 @@ const player = (() => {
     track.setAttribute('aria-valuemax', String(Math.round(s.total)));
     track.setAttribute('aria-valuenow', String(Math.floor(s.elapsed)));
     track.setAttribute('aria-valuetext', `${clock(s.elapsed)} of ${clock(s.total)}, ${scene}`);
+    if (document.activeElement !== slider) slider.value = String(s.volume);
+    slider.setAttribute('aria-valuetext', s.muted ? `muted (${s.volume}%)` : `${s.volume}%`);
+    muteButton.textContent = s.muted ? 'Unmute' : 'Mute';
+    muteButton.classList.toggle('on', s.muted);
     // Nothing is looked at while paused: the page then costs what an idle one does.
     if (s.paused && ticker !== null) { clearInterval(ticker); ticker = null; }
     else if (!s.paused && ticker === null) ticker = setInterval(update, 250);
   }
 
-  // A command to the show's player, then the bar at once and again once the show has taken it.
-  function command(what, value = 0) {
-    const m = core();
-    if (!m || !status || !status.starts) return;
-    m._vartelio_player_command(what, value);
-    update();
-    setTimeout(update, 50);
-  }
-  const Command = { Seek: 2, Next: 3, Back: 4, Start: 5 };
-
-  // The page holds the show itself: its clock, its retrace waits and its sound stop together.
-  function togglePause() {
+  // A command to the show's player, which takes it after its frame (at once while paused); the
+  // bar follows once it has.
+  function command(what, { when = '', level = 0 } = {}) {
     if (!status) return;
-    device().setPaused(!device().paused);
-    update();
+    Module.ccall('vartelio_command', null, ['number', 'string', 'number'], [what, when, level]);
+    device().wakeCommandWaiter();
+    setTimeout(update, 30);
+    setTimeout(update, 150);
   }
-  function seek(seconds) { command(Command.Seek, Math.min(Math.max(0, seconds), status ? status.total : 0)); }
-
-  // The level on the controls and at the output; kept in storage once the viewer has changed it.
-  function applyVolume(keep = true) {
-    slider.value = String(Math.round(volume.level * 100));
-    muteButton.textContent = volume.muted ? 'Unmute' : 'Mute';
-    muteButton.classList.toggle('on', volume.muted);
-    slider.setAttribute('aria-valuetext', volume.muted ? `muted (${slider.value}%)` : `${slider.value}%`);
-    if (device()) device().setVolume(volume.level, volume.muted);
-    if (!keep) return;
-    try { window.localStorage.setItem(VolumeKey, `${volume.level}${volume.muted ? ' muted' : ''}`); } catch (e) {}
-  }
-  function stepVolume(step) {
-    volume.level = Math.round(Math.min(1, Math.max(0, volume.level + step)) * 10) / 10;
-    volume.muted = false;
-    applyVolume();
-  }
-  function toggleMute() { volume.muted = !volume.muted; applyVolume(); }
+  const togglePause = () => command(Command.PauseToggle);
+  // Seconds as the program's words for them, to the millisecond.
+  const seekTo = (when) => command(Command.SeekTo, { when: String(when) });
+  const seek = (seconds) => seekTo(Math.min(Math.max(0, seconds), status ? status.total : 0).toFixed(3));
 
   // A short line beside the bar for what a control did (the link copied, the frame saved).
   let saidTimer = null;
@@ -241,8 +212,8 @@ const player = (() => {
   track.addEventListener('pointermove', (e) => { if (e.buttons && track.hasPointerCapture && track.hasPointerCapture(e.pointerId)) seekAt(e); });
 
   pauseButton.addEventListener('click', togglePause);
-  muteButton.addEventListener('click', toggleMute);
-  slider.addEventListener('input', () => { volume.level = Number(slider.value) / 100; volume.muted = false; applyVolume(); });
+  muteButton.addEventListener('click', () => command(Command.MuteToggle));
+  slider.addEventListener('input', () => command(Command.SetVolume, { level: Number(slider.value) }));
   $('player-link').addEventListener('click', copyLink);
   $('player-save').addEventListener('click', saveFrame);
   // A button clicked keeps no focus that Space would press again: Space is the pause key.
@@ -250,15 +221,15 @@ const player = (() => {
 
   // The player's keys, ahead of the program's (which read only Esc during the show).
   const Keys = {
-    ' ': togglePause,
-    ArrowRight: () => command(Command.Next),
-    ArrowLeft: () => command(Command.Back),
-    Home: () => command(Command.Start),
-    '+': () => stepVolume(VolumeStep),
-    '=': () => stepVolume(VolumeStep),
-    '-': () => stepVolume(-VolumeStep),
-    m: toggleMute,
-    M: toggleMute,
+    ' ': Command.PauseToggle,
+    ArrowRight: Command.NextScene,
+    ArrowLeft: Command.PreviousScene,
+    Home: Command.Restart,
+    '+': Command.VolumeUp,
+    '=': Command.VolumeUp,
+    '-': Command.VolumeDown,
+    m: Command.MuteToggle,
+    M: Command.MuteToggle,
   };
   window.addEventListener('keydown', (e) => {
     if (e.ctrlKey || e.metaKey || e.altKey || !(e.key in Keys)) return;
@@ -270,30 +241,30 @@ const player = (() => {
     if (on && on === slider && /^Arrow|^Home$/.test(e.key)) return;
     e.preventDefault();
     e.stopImmediatePropagation();
-    if (!e.repeat || e.key !== ' ') Keys[e.key]();
+    if (!e.repeat || e.key !== ' ') command(Keys[e.key]);
   }, true);
 
   // A new #t= while the show plays seeks there.
   window.addEventListener('hashchange', () => {
     const when = askedStart();
-    const m = core();
-    if (!when || !status || !m || !m._vartelio_player_parse_when) return;
-    const at = m._vartelio_player_parse_when_text(when);
-    if (at >= 0) seek(at);
+    if (when && status) seekTo(when);
   });
-
-  applyVolume(false);
 
   return {
     // The program's arguments for the moment in the address.
     args: () => (askedStart() ? ['--start', askedStart()] : []),
-    // Called by the page once the program runs, and at every draw until the bar is up.
-    started: () => { applyVolume(false); update(); },
+    // Called by the page once the program runs, at every draw until the bar is up, and at the end.
+    started: update,
     drawn: () => { if (bar.hidden && page.state === 'running') update(); },
     ended: () => {
-      if (device()) device().setPaused(false); clearInterval(ticker); ticker = null; status = null; bar.hidden = true; document.body.classList.remove('player-on'); },
+      clearInterval(ticker);
+      ticker = null;
+      status = null;
+      bar.hidden = true;
+      document.body.classList.remove('player-on');
+    },
     status: () => status,
-    volume: () => ({ ...volume }),
+    seekToScene: (n) => seekTo(`scene:${n}`),
     linkToNow,
     frameAsShown,
   };

@@ -11,9 +11,9 @@ add_library(platform_web STATIC ${PLATFORM_WEB})
 target_link_libraries(platform_web PUBLIC platform_terminal)
 vartelio_layer_check(platform_web platform_terminal)
 target_link_options(layer_check_platform_web PRIVATE --js-library=${WEB_LIBRARY} -sASYNCIFY=1
-  "-sASYNCIFY_IMPORTS=[web_sleep_until,web_yield,web_hold,web_next_key]")
+  "-sASYNCIFY_IMPORTS=[web_sleep_until,web_yield,web_hold,web_next_key,web_wait_for_command]")
 
-add_executable(vartelio show/main.cpp web/probe.cpp web/flash_choice.cpp)
+add_executable(vartelio show/main.cpp web/probe.cpp web/flash_choice.cpp web/player_hooks.cpp)
 vartelio_program(vartelio platform_web)
 set_target_properties(vartelio PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
                       LINK_DEPENDS "${WEB_LIBRARY};${WEB_PRE}")
@@ -21,11 +21,11 @@ set_target_properties(vartelio PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY 
 # lets the browser run until the wait is over.
 target_link_options(vartelio PRIVATE
   --js-library=${WEB_LIBRARY} --pre-js=${WEB_PRE}
-  -sASYNCIFY=1 "-sASYNCIFY_IMPORTS=[web_sleep_until,web_yield,web_hold,web_next_key]"
+  -sASYNCIFY=1 "-sASYNCIFY_IMPORTS=[web_sleep_until,web_yield,web_hold,web_next_key,web_wait_for_command]"
   -sEXIT_RUNTIME=1 -sINVOKE_RUN=0 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432
   -sENVIRONMENT=web -sFORCE_FILESYSTEM=1
-  "-sEXPORTED_RUNTIME_METHODS=[FS,callMain]"
-  "-sEXPORTED_FUNCTIONS=[_main,_vartelio_start_screen,_vartelio_text_memory,_vartelio_retraces,_vartelio_song_clock,_vartelio_note_rows,_vartelio_rows_noted,_vartelio_row_notes,_vartelio_gentle]")
+  "-sEXPORTED_RUNTIME_METHODS=[FS,callMain,ccall,UTF8ToString]"
+  "-sEXPORTED_FUNCTIONS=[_main,_vartelio_start_screen,_vartelio_text_memory,_vartelio_retraces,_vartelio_song_clock,_vartelio_note_rows,_vartelio_rows_noted,_vartelio_row_notes,_vartelio_gentle,_vartelio_command,_vartelio_player_status,_vartelio_scene_label]")
 
 # The site, as any static web server can serve it.
 set(WEB_PAGE_FILES ${CMAKE_CURRENT_SOURCE_DIR}/web/index.html ${CMAKE_CURRENT_SOURCE_DIR}/web/page.js

@@ -4,8 +4,11 @@
 // that is), converts it to float and queues it back to back, one buffer a top-up, so the frames held by the device
 // right after a pull are always the same number. The silent sink, and the host sink in
 // deterministic mode, pull on the platform clock instead, one buffer ahead, as the headless
-// device does.
+// device does. A seek's rebuild pulls on virtual time too, holding what the device would hold
+// unplayed; back live, that is the start of the context's new stream. A pause suspends the
+// context, its queued sound kept; the volume is a gain before the context's output.
 #include "platform/audio.h"
+#include "platform/player.h"
 #include "platform/monotonic_clock.h"
 #include "platform/common/audio_buffer.h"
 #include "platform/web/web_bridge.h"
@@ -34,6 +37,16 @@ struct PageAudio {
     // One top-up's samples as the device format gives them, and as float planes for the context.
     std::vector<std::uint8_t> scratch;
     std::vector<float> planes;
+    // Paused: no pull, the context suspended.
+    bool held = false;
+    // A rebuild: pulls on virtual time, and the frames handed that the device would still hold.
+    bool unseen = false;
+    std::vector<std::uint8_t> ahead;
+    // Frames handed before the context's current stream began (its frame 0 is this one).
+    std::uint64_t streamBase = 0;
+    // The sink has played since it opened (a rebuild's pulls count): a new stream after a seek,
+    // not yet running for its first milliseconds, is no output that never started.
+    bool played = false;
 };
 PageAudio output;
 
@@ -62,10 +75,23 @@ void pullUpTo(std::uint64_t target, std::uint64_t nowNs) {
         output.pull(output.pullUser, output.scratch.data() + std::size_t(output.handed - first) * frameBytes, frames, nowNs);
         output.handed += frames;
     }
-    if (output.throughContext && output.handed > first) {
+    if (output.unseen && output.throughContext) {
+        output.ahead.insert(output.ahead.end(), output.scratch.begin(), output.scratch.end());
+    } else if (output.throughContext && output.handed > first) {
         toPlanes(std::uint32_t(output.handed - first));
         web_audio_queue(output.planes.data(), int(output.handed - first), output.format.channels);
     }
+}
+
+std::size_t frameBytes() { return std::size_t(output.format.channels) * (output.format.bits / 8u); }
+
+// Clock-paced pulls: `latencyFrames` ahead of the frames the clock has played since the start.
+void pullOnClock(std::uint64_t nowNs) {
+    const std::uint64_t played = (nowNs - output.startNs) * output.format.rate / 1'000'000'000ull;
+    pullUpTo(played + output.format.latencyFrames, nowNs);
+    // What the device would hold unplayed: the frames past the played ones.
+    const std::size_t keep = std::size_t(output.handed - std::min(output.handed, played)) * frameBytes();
+    if (output.ahead.size() > keep) output.ahead.erase(output.ahead.begin(), output.ahead.end() - std::ptrdiff_t(keep));
 }
 
 // Pull buffers the speaker plays between two top-ups of the host sink (about 70 ms: three
@@ -92,6 +118,7 @@ bool openAudio(AudioSink sink, const AudioFormat& wanted, AudioPull pullWith, vo
     output.sink = sink;
     output.open = true;
     output.running = false;
+    output.played = false;
     obtained = output.format;
     return true;
 }
@@ -101,6 +128,8 @@ void startAudio() {
     output.running = true;
     output.startNs = monotonicNs();
     output.handed = 0;
+    output.streamBase = 0;
+    output.ahead.clear();
     web::serviceAudio(output.startNs);
 }
 
@@ -109,7 +138,16 @@ void startAudio() {
 void stopAudio() {
     if (output.running && output.throughContext) web_audio_drop();
     output.running = false;
+    output.ahead.clear();
 }
+
+void holdAudio(bool held) {
+    if (held == output.held) return;
+    output.held = held;
+    if (output.throughContext) web_audio_hold(held ? 1 : 0);
+}
+
+void setOutputVolume(int level) { web_audio_volume(double(std::clamp(level, 0, 100)) / 100.0); }
 
 void closeAudio() {
     if (!output.open) return;
@@ -126,7 +164,8 @@ void unlockAudio() {}
 // browser refuses sound): it has started once the speaker has played some of them.
 bool audioStarted() {
     if (!output.open || !output.running) return false;
-    return !output.throughContext || web_audio_heard() > 0;
+    if (!output.throughContext || output.unseen || web_audio_heard() > 0) output.played = true;
+    return output.played;
 }
 
 void reportSilence(SilenceCause cause) { web_report_silence(cause == SilenceCause::NeverStarted ? 1 : 0); }
@@ -134,17 +173,31 @@ void reportSilence(SilenceCause cause) { web_report_silence(cause == SilenceCaus
 namespace web {
 
 void serviceAudio(std::uint64_t nowNs) {
-    if (!output.open || !output.running) return;
-    if (output.throughContext) {
-        // Topped up once TopUpBuffers have been played: fewer, longer pieces for the context to
-        // schedule, and still exactly latencyFrames held right after every pull.
-        const std::uint64_t heard = std::uint64_t(std::max(0.0, web_audio_heard()));
-        if (output.handed + std::uint64_t(TopUpBuffers) * output.format.bufferFrames <= heard + output.format.latencyFrames)
-            pullUpTo(heard + output.format.latencyFrames, nowNs);
-    } else {
-        const std::uint64_t played = (nowNs - output.startNs) * output.format.rate / 1'000'000'000ull;
-        pullUpTo(played + output.format.bufferFrames, nowNs);
+    if (!output.open || !output.running || output.held) return;
+    if (output.unseen || !output.throughContext) {
+        pullOnClock(nowNs);
+        return;
     }
+    // Topped up once TopUpBuffers have been played: fewer, longer pieces for the context to
+    // schedule, and still exactly latencyFrames held right after every pull.
+    const std::uint64_t heard = output.streamBase + std::uint64_t(std::max(0.0, web_audio_heard()));
+    if (output.handed + std::uint64_t(TopUpBuffers) * output.format.bufferFrames <= heard + output.format.latencyFrames)
+        pullUpTo(heard + output.format.latencyFrames, nowNs);
+}
+
+void setAudioUnseen(bool unseen) {
+    if (unseen == output.unseen) return;
+    output.unseen = unseen;
+    if (unseen) output.ahead.clear();
+    if (unseen || !output.open || !output.running || !output.throughContext) return;
+    // Back live: the frames the device would hold begin the context's new stream.
+    const std::uint64_t held = output.ahead.size() / frameBytes();
+    output.streamBase = output.handed - held;
+    if (held == 0) return;
+    output.scratch.swap(output.ahead);
+    toPlanes(std::uint32_t(held));
+    web_audio_queue(output.planes.data(), int(held), output.format.channels);
+    output.ahead.clear();
 }
 
 } // namespace web

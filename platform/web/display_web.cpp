@@ -1,11 +1,14 @@
 // The VGA on a canvas. Mode 13h shows video memory through the DAC; mode 3 shows the text screen.
 // The retrace wait sleeps (the browser runs meanwhile) until the next 70.086 Hz retrace on the
 // page's clock, then takes the frame of that retrace; the page puts the latest one on the canvas
-// at its own refresh. In deterministic mode the wait advances virtual time by one period instead.
+// at its own refresh. In deterministic mode the wait advances virtual time by one period instead,
+// as it does in either mode while a seek rebuilds the show unseen (virtual time from the music's
+// start), after which the page's clock goes on from the moment reached.
 #include "platform/monotonic_clock.h"
 #include "platform/time_of_day.h"
 #include "platform/display.h"
 #include "platform/window.h"
+#include "platform/player.h"
 #include "platform/keyboard.h"
 #include "platform/common/retrace.h"
 #include "platform/common/text_state.h"
@@ -33,13 +36,30 @@ struct CanvasScreen {
     vga::ShownScreen shown; // what the canvas was last given, to skip converting a frame that did not change
     std::array<std::uint8_t, ScreenBytes * 4> rgba{}; // the frame in canvas form
     double lastYieldMs = 0; // deterministic mode: page time of the last turn given to the browser
+    // A seek's rebuild: retrace waits return at once, one period apart, nothing shown. In real time
+    // the retrace reached counts from the mode set, as lastRetrace does.
+    bool virtualTime = false;
+    std::uint64_t virtualRetrace = 0;
+    // Added to the page's clock: where a rebuild left the show's time against the page's.
+    std::int64_t clockShiftNs = 0;
 };
 CanvasScreen screen;
 
 // Deterministic mode gives the browser a turn at least this often, so the page stays alive.
 constexpr double YieldEveryMs = 8;
 
-std::uint64_t pageNs() { return std::uint64_t(web_now_ms() * 1e6); }
+std::uint64_t pageNs() { return std::uint64_t(std::int64_t(web_now_ms() * 1e6) + screen.clockShiftNs); }
+
+// A retrace of a rebuild: time moves one period on, the sound is pulled to it and dropped.
+void waitUnseen() {
+    if (web::deterministic()) {
+        ++screen.retraces;
+        web::serviceAudio(retraceStartNs(screen.retraces));
+        return;
+    }
+    ++screen.virtualRetrace;
+    web::serviceAudio(screen.epochNs + retraceStartNs(screen.virtualRetrace));
+}
 
 void showFrame() {
     if (!vga::changedSince(screen.shown)) return;
@@ -99,6 +119,10 @@ bool setMode(std::uint8_t newMode) {
 }
 
 void waitVerticalRetrace() {
+    if (screen.virtualTime) {
+        waitUnseen();
+        return;
+    }
     if (web::deterministic()) {
         waitVirtual();
         return;
@@ -106,13 +130,37 @@ void waitVerticalRetrace() {
     std::uint64_t k = firstRetraceAfter(monotonicNs() - screen.epochNs);
     if (k <= screen.lastRetrace) k = screen.lastRetrace + 1;
     screen.lastRetrace = k;
-    web_sleep_until(double(screen.epochNs + retraceStartNs(k)) / 1e6);
+    web_sleep_until(double(std::int64_t(screen.epochNs + retraceStartNs(k)) - screen.clockShiftNs) / 1e6);
     ++screen.retraces;
     web::serviceAudio(monotonicNs());
     if (screen.mode == ModeGraphics) showFrame();
 }
 
-std::uint64_t monotonicNs() { return web::deterministic() ? retraceStartNs(screen.retraces) : pageNs(); }
+std::uint64_t monotonicNs() {
+    if (web::deterministic()) return retraceStartNs(screen.retraces);
+    return screen.virtualTime ? screen.epochNs + retraceStartNs(screen.virtualRetrace) : pageNs();
+}
+
+void beginVirtualTime(std::uint64_t originNs) {
+    if (web::deterministic()) screen.retraces = firstRetraceAfter(originNs) - 1;
+    else screen.virtualRetrace = firstRetraceAfter(originNs - screen.epochNs) - 1;
+    screen.virtualTime = true;
+    web::setAudioUnseen(true);
+}
+
+void endVirtualTime() {
+    if (!screen.virtualTime) return;
+    if (!web::deterministic()) {
+        // The page's clock goes on from the retrace the rebuild reached, the next wait at the next.
+        const std::uint64_t reached = screen.epochNs + retraceStartNs(screen.virtualRetrace);
+        screen.clockShiftNs += std::int64_t(reached) - std::int64_t(pageNs());
+        screen.lastRetrace = screen.virtualRetrace;
+    }
+    screen.virtualTime = false;
+    web::setAudioUnseen(false);
+}
+
+bool inVirtualTime() { return screen.virtualTime; }
 
 std::uint32_t timeOfDaySeed() {
     if (web::deterministic()) return virtualTimeOfDaySeed(monotonicNs());

@@ -1,23 +1,25 @@
 // The JavaScript half of the web platform (an emscripten library): the page's clock, held while
-// the page is hidden or the show paused; the waits in which the browser runs (Asyncify); the canvas and its refresh;
+// the page is hidden; the waits in which the browser runs (Asyncify); the canvas and its refresh;
 // the keys; the audio context. web_bridge.h declares what the C++ half calls.
 mergeInto(LibraryManager.library, {
   $Web__postset: 'Web.init();',
   $Web: {
     deterministic: false,
     holds: null, // the retraces to hold at (a Set, made at init)
-    // The page's clock stands still while the page is hidden or the show is paused: page time
-    // spent so, and since when it stands now (null while it runs).
-    paused: false,
+    // The page's clock stands still while the page is hidden: page time spent so, and since when
+    // it stands now (null while it runs).
     frozenTotal: 0,
     frozenSince: null,
     // Called once the clock runs again.
     onThaw: [],
-    // The canvas refresh stops while the clock stands (and the canvas has nothing new).
+    // The canvas refresh stops while the clock stands or the show is paused, until a new picture.
     refreshStopped: false,
-    // The output level, 0 to 1, and whether it is muted: applied at the audio context's output.
+    // The show paused: its output held (the context suspended, its queued sound kept).
+    audioHeld: false,
+    // The output level, 0 to 1, applied at a gain before the context's output.
     volume: 1,
-    muted: false,
+    // A paused show's wait for the page's next command (or Esc, or its timeout).
+    commandWaiter: null,
     // Text screen keys not yet read (DOS codes, or minus a typed character's code point), and
     // the read waiting for one.
     keys: [],
@@ -85,11 +87,11 @@ mergeInto(LibraryManager.library, {
       return Web.frozenSince === null ? t : t - (performance.now() - Web.frozenSince);
     },
 
-    // The clock, the retrace waits and the sound stop together while the page is hidden or the
-    // show paused, at once (the audio context is suspended, its queued sound kept), and go on
-    // together from the same retrace and the same sample.
+    // The clock, the retrace waits and the sound stop together while the page is hidden, at once
+    // (the audio context is suspended, its queued sound kept), and go on together from the same
+    // retrace and the same sample.
     freezeChanged: function () {
-      const frozen = document.hidden || Web.paused;
+      const frozen = document.hidden;
       if (frozen) {
         if (Web.frozenSince !== null) return;
         Web.frozenSince = performance.now();
@@ -100,9 +102,9 @@ mergeInto(LibraryManager.library, {
       if (Web.frozenSince === null) return;
       Web.frozenTotal += performance.now() - Web.frozenSince;
       Web.frozenSince = null;
-      if (Web.audio) Web.audio.context.resume();
+      if (Web.audio && !Web.audioHeld) Web.audio.context.resume();
       Web.blink(true);
-      if (Web.refreshStopped) { Web.refreshStopped = false; requestAnimationFrame(Web.refresh); }
+      Web.startRefresh();
       const waiting = Web.onThaw;
       Web.onThaw = [];
       for (const f of waiting) f();
@@ -121,29 +123,32 @@ mergeInto(LibraryManager.library, {
       }
     },
 
-    // Pauses or resumes the show where it stands.
-    setPaused: function (on) {
-      Web.paused = Boolean(on);
-      Web.freezeChanged();
-    },
-
-    setVolume: function (level, muted) {
-      Web.volume = Math.min(1, Math.max(0, Number(level) || 0));
-      Web.muted = Boolean(muted);
+    holdAudio: function (held) {
+      Web.audioHeld = Boolean(held);
       const a = Web.audio;
-      if (a && a.gain) a.gain.gain.value = Web.muted ? 0 : Web.volume;
+      if (!a) return;
+      if (Web.audioHeld) a.context.suspend();
+      else if (Web.frozenSince === null) a.context.resume();
     },
 
-    // Esc ends a paused show too: the show goes on, silent, to its next Esc test.
-    endPause: function () {
-      if (!Web.paused) return;
-      Web.setVolume(Web.volume, true);
-      Web.setPaused(false);
+    setVolume: function (level) {
+      Web.volume = Math.min(1, Math.max(0, Number(level) || 0));
+      const a = Web.audio;
+      if (a && a.gain) a.gain.gain.value = Web.volume;
+    },
+
+    // A command pushed by the page, or Esc: a paused show looks at once.
+    wakeCommandWaiter: function () {
+      const wake = Web.commandWaiter;
+      if (!wake) return;
+      Web.commandWaiter = null;
+      clearTimeout(Web.commandTimer);
+      Web.resume(wake);
     },
 
     // Browsers start sound only after a user gesture: every key and click is offered as one.
     gesture: function () {
-      if (Web.audio && Web.audio.context.state === 'suspended' && Web.frozenSince === null) Web.audio.context.resume();
+      if (Web.audio && Web.audio.context.state === 'suspended' && Web.frozenSince === null && !Web.audioHeld) Web.audio.context.resume();
     },
 
     toggleFullscreen: function () {
@@ -163,9 +168,8 @@ mergeInto(LibraryManager.library, {
       }
       if (e.ctrlKey || e.metaKey || e.altKey) return;
       if (e.key === 'Escape' && Web.escStale && e.repeat) { e.preventDefault(); return; }
-      if (e.key === 'Escape') Web.endPause();
       let code = null;
-      if (e.key === 'Escape') { code = 27; Web.escLatched = true; Web.escHeld = true; Web.escStale = false; }
+      if (e.key === 'Escape') { code = 27; Web.escLatched = true; Web.escHeld = true; Web.escStale = false; Web.wakeCommandWaiter(); }
       else if (e.key === 'Enter') code = 13;
       else if (e.key === 'Backspace') code = 8;
       else if (e.key in Web.extendedKeys) code = Web.extendedKeys[e.key];
@@ -184,8 +188,8 @@ mergeInto(LibraryManager.library, {
 
     // Esc as the show reads it, from a button of the page.
     pressEsc: function () {
-      Web.endPause();
       Web.escLatched = true;
+      Web.wakeCommandWaiter();
       Web.press(27);
     },
 
@@ -218,6 +222,7 @@ mergeInto(LibraryManager.library, {
       Web.cursor.colour = '#' + colour.toString(16).padStart(6, '0');
       Web.blinkOn = true;
       Web.dirty = true;
+      Web.startRefresh();
     },
 
     draw: function () {
@@ -249,7 +254,13 @@ mergeInto(LibraryManager.library, {
 
     refresh: function () {
       if (Web.dirty) Web.draw();
-      if (Web.frozenSince !== null) { Web.refreshStopped = true; return; }
+      if (Web.frozenSince !== null || Web.audioHeld) { Web.refreshStopped = true; return; }
+      requestAnimationFrame(Web.refresh);
+    },
+
+    startRefresh: function () {
+      if (!Web.refreshStopped) return;
+      Web.refreshStopped = false;
       requestAnimationFrame(Web.refresh);
     },
 
@@ -362,11 +373,12 @@ mergeInto(LibraryManager.library, {
       try { context = new Context({ latencyHint: 'playback' }); } catch (e2) { return 0; }
     }
     const gain = context.createGain();
-    gain.gain.value = Web.muted ? 0 : Web.volume;
+    gain.gain.value = Web.volume;
     gain.connect(context.destination);
     Web.audio = { context: context, gain: gain, rate: rate, channels: channels, start: null, queued: 0, heard: -1, gaps: 0,
       sources: new Set() };
-    if (context.state === 'suspended' && Web.frozenSince === null) context.resume();
+    if (Web.audioHeld) context.suspend();
+    else if (context.state === 'suspended' && Web.frozenSince === null) context.resume();
     return 1;
   },
 
@@ -426,6 +438,20 @@ mergeInto(LibraryManager.library, {
     a.start = null;
     a.queued = 0;
     a.heard = -1;
+  },
+
+  web_audio_hold__deps: ['$Web'],
+  web_audio_hold: function (held) { Web.holdAudio(held !== 0); },
+
+  web_audio_volume__deps: ['$Web'],
+  web_audio_volume: function (level) { Web.setVolume(level); },
+
+  web_wait_for_command__deps: ['$Web'],
+  web_wait_for_command: function (timeoutMs) {
+    return Asyncify.handleSleep(function (wake) {
+      Web.commandWaiter = wake;
+      Web.commandTimer = setTimeout(Web.wakeCommandWaiter, timeoutMs);
+    });
   },
 
   web_audio_close__deps: ['$Web'],

@@ -16,6 +16,9 @@ std::uint64_t retraceCount();
 
 // Tops the audio device up to what the speaker (or virtual time) has reached by `nowNs`.
 void serviceAudio(std::uint64_t nowNs);
+// A seek's rebuild: the device is pulled on virtual time, its sound not played; back live, the
+// sound pulled ahead of the moment reached begins the stream the speaker plays.
+void setAudioUnseen(bool unseen);
 
 // Draws text memory with the BIOS cursor on the canvas (mode 3).
 void showTextScreen();
