@@ -2,7 +2,7 @@
 // at once which one the server would not give), asks for a key, a click or a tap before a show
 // that needs no setup (browsers start sound only after one), runs the program, turns taps into
 // the setup dialog's keys, and says when the show is over. `?time=virtual` runs it in virtual time
-// (deterministic), `&hold=N,M` holds it at those retraces for the tests.
+// (deterministic), `&hold=N,M-P` holds it at those retraces for the tests.
 'use strict';
 
 const page = {

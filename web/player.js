@@ -263,7 +263,7 @@ const player = (() => {
       bar.hidden = true;
       document.body.classList.remove('player-on');
     },
-    status: () => status,
+    status: () => { update(); return status; },
     seekToScene: (n) => seekTo(`scene:${n}`),
     linkToNow,
     frameAsShown,

@@ -158,6 +158,8 @@ void endVirtualTime() {
     }
     screen.virtualTime = false;
     web::setAudioUnseen(false);
+    // The moment reached is on the canvas at once, also for a show that stays paused there.
+    if (screen.mode == ModeGraphics) showFrame();
 }
 
 bool inVirtualTime() { return screen.virtualTime; }

@@ -56,7 +56,11 @@ mergeInto(LibraryManager.library, {
       const params = new URLSearchParams(window.location.search);
       Web.deterministic = params.get('time') === 'virtual';
       Web.holds = new Set();
-      for (const k of (params.get('hold') || '').split(',')) if (k) Web.holds.add(Number(k));
+      // Retraces, or runs of them as first-last.
+      for (const k of (params.get('hold') || '').split(',')) {
+        const [first, last] = k.split('-').map(Number);
+        for (let n = first; k && n <= (last || first); n++) Web.holds.add(n);
+      }
       Web.channel = new MessageChannel();
       Web.channel.port1.onmessage = function () {
         const go = Web.yielded;

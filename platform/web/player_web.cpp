@@ -11,7 +11,9 @@
 
 namespace platform {
 
-void waitForCommand(std::uint64_t timeoutNs) { web_wait_for_command(double(timeoutNs) / 1e6); }
+void waitForCommand(std::uint64_t timeoutNs) {
+    if (!commandWaiting()) web_wait_for_command(double(timeoutNs) / 1e6);
+}
 
 } // namespace platform
 
