@@ -12,6 +12,7 @@ std::span<const std::uint8_t> imageBytes(ImageId id) {
 }
 
 void drawImage(ImageId id, std::uint16_t x, std::uint16_t y, std::uint8_t paletteFlag) {
+    if (noteDryDraw(id, x, y, paletteFlag)) return;
     blitPcx(x, y, imageBytes(id), BackBuffer, paletteFlag);
 }
 

@@ -2,12 +2,17 @@
 // source pixel covers the same number of screen pixels; only the last, small step is linear.
 #include "platform/sdl/presenter.h"
 
+#include "platform/data_files.h"
 #include "platform/display.h"
+#include "platform/player.h"
+#include "platform/terminal/bar_render.h"
 #include "platform/window.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace platform::sdl {
 namespace {
@@ -27,6 +32,12 @@ struct Presenter {
     std::array<std::uint8_t, 768> coloursFrom{}; // the DAC the colour table was made from
     bool coloursValid = false;
     bool startFullscreen = false; // the window opens in desktop fullscreen (the command line's --fullscreen)
+    // The player's bar: its pixels as a blended texture, and the bar they were drawn from.
+    SDL_Texture* barTexture = nullptr;
+    Bar barDrawn{};
+    bool barValid = false;
+    bool fontLoaded = false;
+    TextGlyphs glyphs{};
 };
 Presenter presenter;
 
@@ -59,8 +70,48 @@ bool ensureScaledTexture(const SDL_Rect& view, int width, int height) {
     return true;
 }
 
-// Shows a source texture in the 4:3 viewport, through the whole-pixel copy where there can be one.
-void showSource(SDL_Texture* source, int width, int height) {
+// The bar as a texture, drawn again when it changed; null when there is no bar to show.
+SDL_Texture* barTexture() {
+    const Bar& bar = shownBar();
+    if (!bar.shown) return nullptr;
+    if (!presenter.fontLoaded) {
+        const std::string font = findDataFile("cp437-8x16.psf");
+        if (!font.empty()) loadTextFont(font.c_str(), presenter.glyphs);
+        presenter.fontLoaded = true;
+    }
+    if (!presenter.barTexture) {
+        presenter.barTexture = SDL_CreateTexture(presenter.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                                 BarPixelWidth, BarPixelHeight);
+        if (!presenter.barTexture) return nullptr;
+        SDL_SetTextureBlendMode(presenter.barTexture, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(presenter.barTexture, SDL_ScaleModeLinear);
+        presenter.barValid = false;
+    }
+    if (!presenter.barValid || !presenter.barDrawn.looksLike(bar)) {
+        std::vector<std::uint32_t> pixels(std::size_t(BarPixelWidth) * BarPixelHeight);
+        drawBar(bar, presenter.glyphs, pixels.data(), BarPixelWidth);
+        SDL_UpdateTexture(presenter.barTexture, nullptr, pixels.data(), BarPixelWidth * 4);
+        presenter.barDrawn = bar;
+        presenter.barValid = true;
+    }
+    return presenter.barTexture;
+}
+
+// The bar over the bottom of the picture's viewport, as wide as the picture.
+void drawBarOver(const SDL_Rect& view) {
+    SDL_Texture* bar = barTexture();
+    if (!bar) {
+        presenter.barDrawn.shown = false;
+        return;
+    }
+    const int height = view.w * BarPixelHeight / BarPixelWidth;
+    const SDL_Rect where{view.x, view.y + view.h - height, view.w, height};
+    SDL_RenderCopy(presenter.renderer, bar, nullptr, &where);
+}
+
+// Shows a source texture in the 4:3 viewport, through the whole-pixel copy where there can be one,
+// with the player's bar over it when it is the show's picture.
+void showSource(SDL_Texture* source, int width, int height, bool withBar = false) {
     const SDL_Rect view = viewport();
     SDL_SetRenderDrawColor(presenter.renderer, 0, 0, 0, 255);
     if (ensureScaledTexture(view, width, height) && SDL_SetRenderTarget(presenter.renderer, presenter.scaledTexture) == 0) {
@@ -74,6 +125,7 @@ void showSource(SDL_Texture* source, int width, int height) {
         SDL_RenderClear(presenter.renderer);
         SDL_RenderCopy(presenter.renderer, source, nullptr, &view);
     }
+    if (withBar) drawBarOver(view);
     SDL_RenderPresent(presenter.renderer);
     presenter.redrawWanted = false;
 }
@@ -112,6 +164,7 @@ bool openPresenter(const char* title, int width, int height) {
 
 void closePresenter() {
     if (presenter.scaledTexture) SDL_DestroyTexture(presenter.scaledTexture);
+    if (presenter.barTexture) SDL_DestroyTexture(presenter.barTexture);
     if (presenter.pixelTexture) SDL_DestroyTexture(presenter.pixelTexture);
     if (presenter.frameTexture) SDL_DestroyTexture(presenter.frameTexture);
     if (presenter.renderer) SDL_DestroyRenderer(presenter.renderer);
@@ -151,7 +204,7 @@ void presentIndexed(const std::uint8_t* pixels, const std::uint8_t* dac) {
         }
         SDL_UnlockTexture(presenter.frameTexture);
     }
-    showSource(presenter.frameTexture, ScreenWidth, ScreenHeight);
+    showSource(presenter.frameTexture, ScreenWidth, ScreenHeight, true);
 }
 
 void presentPixels(const std::uint32_t* pixels, int width, int height) {
@@ -185,6 +238,7 @@ bool handleWindowEvent(const SDL_Event& event) {
         if (presenter.scaledTexture) SDL_DestroyTexture(presenter.scaledTexture);
         presenter.scaledTexture = nullptr;
         presenter.scaledWidth = presenter.scaledHeight = 0;
+        presenter.barValid = false;
         presenter.redrawWanted = true;
         return false;
     case SDL_KEYDOWN:
@@ -202,5 +256,9 @@ bool handleWindowEvent(const SDL_Event& event) {
 }
 
 bool presenterNeedsRedraw() { return presenter.redrawWanted; }
+
+bool barChanged() {
+    return !presenter.barDrawn.looksLike(shownBar());
+}
 
 } // namespace platform::sdl

@@ -9,4 +9,7 @@ void pumpWindowEvents();
 // The window's close button was used since the mode was set.
 bool windowCloseRequested();
 
+// The picture shown now drawn again, with the player's bar (a paused window that was exposed).
+void presentShown();
+
 } // namespace platform::sdl

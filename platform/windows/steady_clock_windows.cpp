@@ -76,7 +76,7 @@ void sleepUntilNs(std::uint64_t deadlineNs) {
 
 } // namespace sdl
 
-std::uint64_t monotonicNs() { return sdl::steadyNs(); }
+std::uint64_t monotonicNs() { return sdl::showClockNs(); }
 
 std::uint32_t timeOfDaySeed() {
     SYSTEMTIME local{};
