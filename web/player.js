@@ -127,7 +127,15 @@ const player = (() => {
   // bar follows once it has.
   function command(what, { when = '', level = 0 } = {}) {
     if (!status) return;
-    Module.ccall('vartelio_command', null, ['number', 'string', 'number'], [what, when, level]);
+    // The moment's text on the program's stack, as ccall would put it (ccall itself, called while
+    // the program sleeps, would keep the runtime alive past the program's exit).
+    const text = new TextEncoder().encode(when).subarray(0, 23);
+    const stack = Module.stackSave();
+    const at = Module.stackAlloc(24);
+    Module.HEAPU8.fill(0, at, at + 24);
+    Module.HEAPU8.set(text, at);
+    Module._vartelio_command(what, at, level);
+    Module.stackRestore(stack);
     device().wakeCommandWaiter();
     setTimeout(update, 30);
     setTimeout(update, 150);

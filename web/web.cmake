@@ -24,7 +24,7 @@ target_link_options(vartelio PRIVATE
   -sASYNCIFY=1 "-sASYNCIFY_IMPORTS=[web_sleep_until,web_yield,web_hold,web_next_key,web_wait_for_command]"
   -sEXIT_RUNTIME=1 -sINVOKE_RUN=0 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432
   -sENVIRONMENT=web -sFORCE_FILESYSTEM=1
-  "-sEXPORTED_RUNTIME_METHODS=[FS,callMain,ccall,UTF8ToString]"
+  "-sEXPORTED_RUNTIME_METHODS=[FS,callMain,UTF8ToString,stackSave,stackAlloc,stackRestore]"
   "-sEXPORTED_FUNCTIONS=[_main,_vartelio_start_screen,_vartelio_text_memory,_vartelio_retraces,_vartelio_song_clock,_vartelio_note_rows,_vartelio_rows_noted,_vartelio_row_notes,_vartelio_gentle,_vartelio_command,_vartelio_player_status,_vartelio_scene_label]")
 
 # The site, as any static web server can serve it.

@@ -6,7 +6,6 @@
 
 #include <emscripten/emscripten.h>
 
-#include <algorithm>
 #include <cstring>
 
 namespace platform {

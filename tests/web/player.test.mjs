@@ -21,8 +21,7 @@ async function playing(browser, site, options = {}) {
   const page = await openPage(browser, site.url, { storage: SoundBlaster16, ...options });
   await page.waitForFunction(() => vartelio.page.state === 'waiting', { timeout: 20000 });
   await page.mouse.click(100, 100);
-  await page.waitForFunction(() => vartelio.device().heard() > 0 && !document.getElementById('player').hidden,
-    { timeout: 20000, polling: 50 });
+  await page.waitForFunction(() => vartelio.device().heard() > 0 && player.status() !== null, { timeout: 20000, polling: 50 });
   await sleep(1000);
   return page;
 }
@@ -53,7 +52,7 @@ test('Space and the pause button hold the show and its sound, which go on from w
 
     // A second pause, and Esc ends the show from it.
     await page.keyboard.press(' ');
-    await page.waitForFunction(() => vartelio.device().paused, { timeout: 2000 });
+    await page.waitForFunction(() => player.status().paused, { timeout: 2000 });
     await page.keyboard.press('Escape');
     await page.waitForFunction(() => vartelio.page.state === 'ended', { timeout: 10000 });
     assert.equal(await page.evaluate(() => vartelio.page.exitCode), 0);
@@ -61,6 +60,10 @@ test('Space and the pause button hold the show and its sound, which go on from w
     assert.deepEqual(page.problems, []);
   });
 });
+
+// The output's gain, once it is `level`.
+const gainIs = (page, level) => page.waitForFunction((level) => Math.abs(vartelio.device().audio.gain.gain.value - level) < 1e-6,
+  { timeout: 5000, polling: 10 }, level);
 
 test('the volume: slider, + and -, M; kept in storage beside MIDAS.CFG, which stays as it was', { timeout: 90000 }, async () => {
   await withBrowser(async ({ browser, site }) => {
@@ -71,27 +74,30 @@ test('the volume: slider, + and -, M; kept in storage beside MIDAS.CFG, which st
     await page.mouse.click(slider[0] + slider[2] * 0.25, slider[1]);
     const clicked = await page.evaluate(() => Number(document.getElementById('player-volume').value));
     assert.ok(clicked >= 10 && clicked <= 40, `the slider at ${clicked}`);
+    await gainIs(page, clicked / 100);
     await page.evaluate(() => document.activeElement.blur());
-    const steps = [['+', clicked + 10], ['-', clicked], ['-', clicked - 10]];
-    for (const [key, level] of steps) {
+    for (const [key, level] of [['+', clicked + 10], ['-', clicked], ['-', clicked - 10]]) {
       await page.keyboard.press(key);
-      const s = await sample(page);
-      assert.ok(Math.abs(s.gain - level / 100) < 1e-6, `${key}: gain ${s.gain}, not ${level / 100}`);
+      await gainIs(page, level / 100);
     }
     await page.keyboard.press('m');
-    assert.deepEqual([(await sample(page)).gain, await page.$eval('#player-mute', (e) => e.textContent)], [0, 'Unmute']);
+    await gainIs(page, 0);
+    await page.waitForFunction(() => document.getElementById('player-mute').textContent === 'Unmute', { timeout: 5000 });
+    // The level in a file of its own beside MIDAS.CFG, which the page keeps in its storage.
     const kept = await page.evaluate(() => ({ ...localStorage }));
-    assert.deepEqual(kept, { ...SoundBlaster16, 'vartelio:volume': `${(clicked - 10) / 100} muted` });
+    const { 'vartelio:file:volume.txt': volume, ...rest } = kept;
+    assert.deepEqual(rest, SoundBlaster16);
+    assert.equal(Buffer.from(volume, 'hex').toString(), `${clicked - 10} muted\n`);
 
     // The next visit starts at the kept level, muted; M brings the sound back at it.
     await page.reload();
     await page.waitForFunction(() => vartelio.page.state === 'waiting', { timeout: 20000 });
     await page.mouse.click(100, 100);
-    await page.waitForFunction(() => vartelio.device().audio && !document.getElementById('player').hidden, { timeout: 20000 });
-    assert.equal((await sample(page)).gain, 0);
+    await page.waitForFunction(() => vartelio.device().audio && player.status() !== null, { timeout: 20000 });
+    await gainIs(page, 0);
     assert.equal(await page.$eval('#player-volume', (e) => Number(e.value)), clicked - 10);
     await page.keyboard.press('M');
-    assert.ok(Math.abs((await sample(page)).gain - (clicked - 10) / 100) < 1e-6);
+    await gainIs(page, (clicked - 10) / 100);
     assert.deepEqual(page.problems, []);
   });
 });
