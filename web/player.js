@@ -82,6 +82,7 @@ const player = (() => {
 
   function drawScenes(s) {
     for (let n = 1; n <= Scenes; n++) {
+      if (s.starts[n - 1] < 0) continue;
       const mark = document.createElement('span');
       mark.className = 'mark';
       mark.style.left = `${(100 * s.starts[n - 1]) / s.total}%`;
@@ -205,10 +206,18 @@ const player = (() => {
     }, 'image/png');
   }
 
-  // A click or a tap on the track seeks to that point; a drag follows the pointer.
+  // A click or a tap on the track seeks to that point, on a scene's mark to the scene's start; a
+  // drag follows the pointer.
+  const MarkReach = 6; // pixels either side of a mark
   function seekAt(e) {
     if (!status) return;
     const r = track.getBoundingClientRect();
+    if (status.starts && status.total > 0) {
+      for (let n = Scenes; n >= 1; n--) {
+        const x = r.left + (status.starts[n - 1] / status.total) * r.width;
+        if (status.starts[n - 1] >= 0 && Math.abs(e.clientX - x) <= MarkReach) { seekTo(`scene:${n}`); return; }
+      }
+    }
     seek(((e.clientX - r.left) / r.width) * status.total);
   }
   track.addEventListener('pointerdown', (e) => {
@@ -258,12 +267,36 @@ const player = (() => {
     if (when && status) seekTo(when);
   });
 
+  // Whether the program takes `when` as a moment (its --start would end the run on one it does not).
+  function validWhen(when) {
+    const text = new TextEncoder().encode(when);
+    const stack = Module.stackSave();
+    const at = Module.stackAlloc(text.length + 1);
+    Module.HEAPU8.set(text, at);
+    Module.HEAPU8[at + text.length] = 0;
+    const valid = Module._vartelio_when_valid(at) === 1;
+    Module.stackRestore(stack);
+    return valid;
+  }
+  let startSaid = null; // what the bar says once it is up, about the address's moment
+
   return {
-    // The program's arguments for the moment in the address.
-    args: () => (askedStart() ? ['--start', askedStart()] : []),
+    // The program's arguments for the moment in the address; one it does not know is said, and the
+    // show plays from its start.
+    args: () => {
+      const when = askedStart();
+      if (!when) return [];
+      if (validWhen(when)) return ['--start', when];
+      startSaid = `"${when}" in the address is no moment of the show (83.5, 1:23.5, 12:32 or scene:4): it plays from the start`;
+      return [];
+    },
     // Called by the page once the program runs, at every draw until the bar is up, and at the end.
     started: update,
-    drawn: () => { if (bar.hidden && page.state === 'running') update(); },
+    drawn: () => {
+      if (!bar.hidden || page.state !== 'running') return;
+      update();
+      if (!bar.hidden && startSaid) { say(startSaid); startSaid = null; }
+    },
     ended: () => {
       clearInterval(ticker);
       ticker = null;

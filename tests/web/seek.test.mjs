@@ -96,8 +96,65 @@ test('a start at #t=scene:5 shows the capture\'s frames from the scene\'s first'
     const page = await openShow(browser, `${site.url}?time=virtual&${EveryRetrace}#t=scene:5`);
     const { first, status } = await checkFramesFrom(page, '#t=scene:5');
     assert.equal(status.scene, 5);
+    // The bar's marks stand where the scenes begin.
+    assert.ok(Math.abs(status.starts[4] - status.elapsed) < 0.1, `scene 5 marked at ${status.starts[4]} s, begun at ${status.elapsed} s`);
+    const marks = await page.$$eval('#player-track .mark', (m) => m.map((e) => e.title));
+    assert.equal(marks.length, 18);
+    assert.match(marks[4], /^Scene 5 of 18: /);
     assert.ok(first > 1000, `the first frame shown is retrace ${first}`);
     assert.deepEqual(page.problems, []);
+  });
+});
+
+// The address's moment in each of its forms (a copied link's among them), and one that is none.
+const Moments = [
+  { hash: 't=1:23.5', elapsed: 83.5 },
+  { hash: 't=83.5', elapsed: 83.5 },
+  { hash: 't=12:32', scene: 11 },
+  { hash: 't=nonsense', elapsed: 0, said: /^"nonsense" in the address is no moment of the show/ },
+];
+
+test('the address\'s moment in its forms: seconds, m:ss, p:r; one that is none plays from the start', { timeout: 300000 }, async () => {
+  await withBrowser(async ({ browser, site }) => {
+    for (const { hash, elapsed, scene, said } of Moments) {
+      const page = await openShow(browser, `${site.url}?time=virtual&${EveryRetrace}#${hash}`);
+      const first = await heldAfter(page, 0);
+      assert.equal(await differs(page, first), null, hash);
+      const status = await page.evaluate(() => player.status());
+      if (elapsed !== undefined) assert.ok(Math.abs(status.elapsed - elapsed) < 0.1, `${hash}: at ${status.elapsed} s`);
+      if (scene !== undefined) assert.equal(status.scene, scene, hash);
+      const line = await page.$eval('#player-said', (e) => e.textContent);
+      if (said) assert.match(line, said);
+      else assert.equal(line, '', hash);
+      assert.deepEqual(page.problems, [], hash);
+      await page.close();
+    }
+  });
+});
+
+test('"Copy link to this moment" puts the moment in the address and the clipboard; the link starts there', { timeout: 180000 }, async () => {
+  await withBrowser(async ({ browser, site }) => {
+    if (browserName === 'chromium') await browser.defaultBrowserContext().overridePermissions(site.url, ['clipboard-read', 'clipboard-write']);
+    const page = await openShow(browser, `${site.url}?time=virtual&hold=4321`);
+    await heldAfter(page, 0);
+    const at = await page.evaluate(() => player.status().elapsed);
+    await page.click('#player-link');
+    await page.waitForFunction(() => /^Link/.test(document.getElementById('player-said').textContent), { timeout: 5000 });
+    const link = await page.evaluate(() => window.location.href);
+    const tenths = Math.floor(at * 10);
+    assert.equal(new URL(link).hash, `#t=${Math.floor(tenths / 600)}:${String(Math.floor(tenths % 600 / 10)).padStart(2, '0')}${tenths % 10 ? '.' + (tenths % 10) : ''}`);
+    // Copied where the browser lets the page write the clipboard (chromium, given the permission).
+    const line = await page.$eval('#player-said', (e) => e.textContent);
+    assert.equal(line, browserName === 'chromium' ? `Link copied: ${link}` : line);
+    assert.ok([`Link copied: ${link}`, `Link (in the address bar): ${link}`].includes(line), line);
+    await page.close();
+
+    const again = await openShow(browser, link.replace('hold=4321', EveryRetrace));
+    const first = await heldAfter(again, 0);
+    assert.equal(await differs(again, first), null, 'the link\'s first frame');
+    const status = await again.evaluate(() => player.status());
+    assert.ok(status.elapsed <= at + 0.02 && status.elapsed > at - 0.12, `the link starts at ${status.elapsed} s, the moment was ${at} s`);
+    assert.deepEqual(again.problems, []);
   });
 });
 
