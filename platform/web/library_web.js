@@ -107,7 +107,7 @@ mergeInto(LibraryManager.library, {
       Web.frozenTotal += performance.now() - Web.frozenSince;
       Web.frozenSince = null;
       if (Web.audio && !Web.audioHeld) Web.audio.context.resume();
-      Web.blink(true);
+      Web.blink(!Web.audioHeld);
       Web.startRefresh();
       const waiting = Web.onThaw;
       Web.onThaw = [];
@@ -129,6 +129,7 @@ mergeInto(LibraryManager.library, {
 
     holdAudio: function (held) {
       Web.audioHeld = Boolean(held);
+      Web.blink(!Web.audioHeld && Web.frozenSince === null);
       const a = Web.audio;
       if (!a) return;
       if (Web.audioHeld) a.context.suspend();

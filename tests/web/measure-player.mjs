@@ -62,7 +62,7 @@ try {
   const before = cpuTicksOfTree(pid), idleBefore = cpuTicksOfTree(idlePid);
   await sleep(seconds * 1000);
   const paused = cpuTicksOfTree(pid) - before, idleTicks = cpuTicksOfTree(idlePid) - idleBefore;
-  const still = await page.evaluate(() => [vartelio.retraces(), vartelio.device().paused]);
+  const still = await page.evaluate(() => [vartelio.retraces(), player.status().paused]);
   console.log(`CPU over ${seconds} s, whole browser: the show paused ${(paused / 100).toFixed(2)} s, ` +
     `an idle page ${(idleTicks / 100).toFixed(2)} s; ratio ${(paused / Math.max(1, idleTicks)).toFixed(2)} ` +
     `(paused at retrace ${still[0]}: ${still[1]})`);
@@ -73,9 +73,15 @@ try {
     const took = [];
     for (let i = 0; i < 3; i++) {
       took.push(await page.evaluate(() => new Promise((resolve) => {
-        const device = vartelio.device(), drawn = Module.onDraw, began = performance.now();
+        const drawn = Module.onDraw, began = performance.now();
         player.seekToScene(18);
-        Module.onDraw = () => { Module.onDraw = drawn; drawn(); resolve(performance.now() - began); };
+        Module.onDraw = () => {
+          drawn();
+          if (player.status() && player.status().scene === 18) {
+            Module.onDraw = drawn;
+            resolve(performance.now() - began);
+          }
+        };
       })));
       await page.keyboard.press('Home');
       await sleep(1000);
