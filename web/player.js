@@ -27,7 +27,9 @@ const player = (() => {
     <button type="button" id="player-link">Copy link to this moment</button>
     <button type="button" id="player-save">Save this frame</button>
     <span id="player-said" role="status"></span>`;
-  document.getElementById('screen').after(bar);
+  const region = document.getElementById('player-region'); // the page's room for it, where it has one
+  if (region) region.appendChild(bar);
+  else document.getElementById('screen').after(bar);
   // The page's own controls (fullscreen, end the show) stand above the bar, never over it.
   new ResizeObserver(() => {
     document.body.style.setProperty('--player-height', `${bar.hidden ? 0 : bar.getBoundingClientRect().height}px`);
