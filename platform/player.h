@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace platform {
 
@@ -63,8 +64,8 @@ void setOutputVolume(int level);
 // while after the mouse moves. The player fills it after every frame; the figures are there for
 // a page that shows a bar of its own beside the picture at all times.
 struct Bar {
-    std::array<char, 41> left{};  // elapsed / total, the scene's number and name
-    std::array<char, 41> right{}; // position and row, volume; or a message (where a screenshot went)
+    std::array<char, 52> left{};  // elapsed / total, the scene's number and name; or a message (where a screenshot went)
+    std::array<char, 24> right{}; // position and row, volume
     bool paused = false;          // the pause mark
     bool shown = false;           // the presenter draws it now
     std::uint64_t elapsedNs = 0;
@@ -79,5 +80,15 @@ struct Bar {
 };
 void showBar(const Bar& bar);
 const Bar& shownBar();
+
+// The picture shown now (video memory through the DAC; the bar is not part of it) as two PNG
+// files: `name`.png at 960x720, enlarged to 4:3 as the capture tool does, and `name`-320x200.png,
+// in the vartelio folder of the user's pictures folder (made when missing). `where` names the
+// folder written, or says why nothing was.
+struct Screenshot {
+    bool saved = false;
+    std::string where;
+};
+Screenshot saveScreenshot(const std::string& name);
 
 } // namespace platform

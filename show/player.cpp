@@ -47,6 +47,7 @@ struct Player {
     std::uint32_t seed = 0;
     std::uint64_t originNs = 0; // monotonicNs() as the music started
     bool paused = false;
+    std::uint64_t pausedAtNs = 0; // the elapsed time the pause holds
     bool pauseAfterSeek = false; // a seek asked for while paused stays paused at its moment
     bool seekAsked = false;      // runTimeline returns Seek; rebuildForSeek comes next
     bool rebuilding = false;     // virtual time: the show runs on to the target unseen
@@ -54,7 +55,8 @@ struct Player {
     int scene = 0;                                  // the scene running
     std::array<std::uint64_t, SceneCount + 1> sceneStartNs{}; // elapsed time at each scene's start
     std::uint64_t barUntilNs = 0; // monotonicNs() until which the bar shows
-    std::array<char, 41> message{};
+    std::array<char, 52> message{}; // for the bar's left, until messageUntilNs
+    std::uint64_t messageUntilNs = 0;
 };
 Player player;
 
@@ -86,7 +88,8 @@ std::optional<std::uint64_t> seconds(std::string_view text) {
     return ns;
 }
 
-std::uint64_t elapsedNs() { return sound::songElapsedNs(); }
+// The show's elapsed time: the sound the speaker has played, held as it stood while paused.
+std::uint64_t elapsedNs() { return player.paused && player.pausedAtNs ? player.pausedAtNs : sound::songElapsedNs(); }
 
 bool songReached(sound::SongTime now, sound::SongTime target) {
     return now.position > target.position || (now.position == target.position && now.row >= target.row);
@@ -101,7 +104,7 @@ void setVolume(int volume, bool muted) {
 
 void showBarFor(std::uint64_t ns) { player.barUntilNs = platform::monotonicNs() + ns; }
 
-void copyText(std::array<char, 41>& to, const std::string& text) {
+template <std::size_t N> void copyText(std::array<char, N>& to, const std::string& text) {
     to.fill(0);
     std::memcpy(to.data(), text.data(), std::min(text.size(), to.size() - 1));
 }
@@ -116,22 +119,43 @@ void updateBar() {
     bar.scene = player.scene;
     bar.volume = player.options.volume;
     bar.muted = player.options.muted;
-    if (!bar.shown) player.message[0] = 0; // a message lasts as long as the bar that shows it
     if (bar.shown) {
         const int scene = std::clamp(player.scene, 1, SceneCount);
         const SceneView& view = scenes()[std::size_t(scene - 1)];
-        copyText(bar.left, minutesSeconds(elapsedNs()) + " / " + minutesSeconds(sound::songLengthNs()) + "  " +
-                               std::to_string(scene) + " " + view.label);
-        char right[41];
-        const int volume = player.options.muted ? 0 : player.options.volume;
-        if (player.message[0])
-            std::snprintf(right, sizeof right, "%s", player.message.data());
+        if (player.message[0] && platform::monotonicNs() < player.messageUntilNs)
+            bar.left = player.message;
         else
-            std::snprintf(right, sizeof right, "pos %02u row %02u  vol %d%%%s", unsigned(sound::MusicClock.position),
-                          unsigned(sound::MusicClock.row), volume, player.options.muted ? " muted" : "");
+            copyText(bar.left, minutesSeconds(elapsedNs()) + " / " + minutesSeconds(sound::songLengthNs()) + "  " +
+                                   std::to_string(scene) + " " + view.label);
+        char right[32];
+        if (player.options.muted)
+            std::snprintf(right, sizeof right, "%02u:%02u  muted", unsigned(sound::MusicClock.position), unsigned(sound::MusicClock.row));
+        else
+            std::snprintf(right, sizeof right, "%02u:%02u  vol %d%%", unsigned(sound::MusicClock.position),
+                          unsigned(sound::MusicClock.row), player.options.volume);
         copyText(bar.right, right);
     }
     platform::showBar(bar);
+}
+
+// The frame as shown, named by the show's time and scene; one line on standard error and the bar
+// say where it went, or why it did not, and the show goes on either way.
+void screenshot() {
+    const std::uint64_t ns = elapsedNs();
+    char name[48];
+    std::snprintf(name, sizeof name, "vartelio-%02llum%02llu.%02llus-scene%02d", static_cast<unsigned long long>(ns / Second / 60),
+                  static_cast<unsigned long long>(ns / Second % 60), static_cast<unsigned long long>(ns % Second / 10'000'000),
+                  std::clamp(player.scene, 1, SceneCount));
+    const platform::Screenshot shot = platform::saveScreenshot(name);
+    if (shot.saved) {
+        std::fprintf(stderr, "vartelio: screenshot %s.png and %s-320x200.png saved in %s\n", name, name, shot.where.c_str());
+        copyText(player.message, std::string("saved ") + name + ".png");
+    } else {
+        std::fprintf(stderr, "vartelio: the screenshot was not saved: %s\n", shot.where.c_str());
+        copyText(player.message, "screenshot not saved (see the terminal)");
+    }
+    showBarFor(BarNs);
+    player.messageUntilNs = player.barUntilNs;
 }
 
 // The scene a chapter key goes to, from the scene running.
@@ -180,7 +204,7 @@ bool take(const platform::PlayerCommand& command) {
     case Command::VolumeDown: setVolume(player.options.volume - VolumeStep, false); showBarFor(BarNs); break;
     case Command::MuteToggle: setVolume(player.options.volume, !player.options.muted); showBarFor(BarNs); break;
     case Command::SetVolume: setVolume(command.level, false); showBarFor(BarNs); break;
-    case Command::Screenshot: break; // taken by the platform, which knows the shown picture
+    case Command::Screenshot: screenshot(); break;
     case Command::ShowBar: showBarFor(BarNs); break;
     }
     return false;
@@ -189,6 +213,8 @@ bool take(const platform::PlayerCommand& command) {
 // Paused: the output held, the frame loop waiting on events until the viewer resumes, seeks,
 // or leaves.
 ShowEnding pause() {
+    player.pausedAtNs = 0;
+    player.pausedAtNs = elapsedNs();
     platform::holdAudio(true);
     for (;;) {
         updateBar();

@@ -219,3 +219,35 @@ TEST(VolumeFile, KeptBesideTheSettingsAndReadBackOrTheFullLevel) {
 }
 
 } // namespace
+
+#include "platform/common/pictures_folder.h"
+
+namespace {
+
+TEST(PicturesFolder, TheEnvironmentThenTheDesktopsListThenHome) {
+    struct Case {
+        const char* xdg;
+        const char* home;
+        const char* profile;
+        const char* userDirs;
+        const char* folder;
+    };
+    const Case cases[] = {
+        {"/data/pics", "/home/ann", nullptr, "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", "/data/pics"},
+        {nullptr, "/home/ann", nullptr, "XDG_MUSIC_DIR=\"$HOME/Musik\"\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n", "/home/ann/Bilder"},
+        {"", "/home/ann", nullptr, "XDG_PICTURES_DIR=\"/srv/photos\"\n", "/srv/photos"},
+        // The desktop's way of saying there is none, a relative path and a broken line fall to home.
+        {nullptr, "/home/ann", nullptr, "XDG_PICTURES_DIR=\"$HOME/\"\n", "/home/ann/Pictures"},
+        {nullptr, "/home/ann", nullptr, "XDG_PICTURES_DIR=\"Bilder\"\n", "/home/ann/Pictures"},
+        {nullptr, "/home/ann", nullptr, "XDG_PICTURES_DIR=\"$HOME/Bilder\n", "/home/ann/Pictures"},
+        {nullptr, "/home/ann", nullptr, "", "/home/ann/Pictures"},
+        {nullptr, nullptr, "C:\\users\\ann", "", "C:\\users\\ann\\Pictures"},
+        {nullptr, nullptr, nullptr, "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.userDirs);
+        EXPECT_EQ(platform::picturesFolder({c.xdg, c.home, c.profile, c.userDirs}), c.folder);
+    }
+}
+
+} // namespace

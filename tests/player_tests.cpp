@@ -10,13 +10,18 @@
 #include "sound/config.h"
 #include "sound/devices.h"
 #include "sound/music.h"
+#include "tools/capture/capture.h"
+#include "tools/capture/picture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -168,7 +173,8 @@ platform::PlayerCommand command(platform::Command what, const char* when = "") {
 // The show with the player, the committed module and the capture's settings, commands given at
 // their retraces; it stops `watch` frames after the `seeks`-th seek has landed (0: at its end).
 Seen runShow(const std::vector<Scripted>& script, std::uint64_t watch, int seeks, bool keepAll,
-             const std::optional<When>& start = std::nullopt, bool originalKeys = false) {
+             const std::optional<When>& start = std::nullopt, bool originalKeys = false,
+             bool screenshotsFail = false) {
     Seen seen;
     seen.keepAll = keepAll;
     seen.watch = watch;
@@ -176,6 +182,7 @@ Seen runShow(const std::vector<Scripted>& script, std::uint64_t watch, int seeks
     platform::headless::reset();
     show::resetShow();
     for (const Scripted& s : script) platform::headless::scriptCommand(s.atRetrace, s.command);
+    platform::headless::failScreenshots(screenshotsFail);
     platform::headless::setAudioObserver(onAudio, &seen);
     platform::headless::setRetraceObserver(onRetrace, &seen);
     show::PlayerOptions options;
@@ -316,6 +323,78 @@ TEST_F(PlayerSeek, TheOriginalKeysLeaveEveryOtherKeyUnheard) {
     EXPECT_EQ(seen.hash, unbroken->hash);
     EXPECT_EQ(platform::headless::pausedWaits(), 0u);
     EXPECT_EQ(platform::headless::audioState().volume, 100);
+}
+
+TEST_F(PlayerSeek, ScreenshotsAreNamedByTimeAndSceneAndAFolderThatFailsLeavesTheShowGoingOn) {
+    using platform::Command;
+    const std::uint64_t at = sceneStart(11) + 10;
+    Seen seen = runShow({{at, command(Command::Screenshot)}, {at + 100, command(Command::Restart)}}, 1, 1, false);
+    ASSERT_EQ(platform::headless::screenshotsTaken().size(), 1u);
+    const std::string name = platform::headless::screenshotsTaken()[0];
+    EXPECT_EQ(name.substr(0, 9), "vartelio-");
+    EXPECT_EQ(name.substr(name.size() - 8), "-scene11");
+    // The time in the name is the show's: about `at` retraces.
+    const double seconds = std::stoi(name.substr(9, 2)) * 60 + std::stod(name.substr(12, 5));
+    EXPECT_NEAR(seconds, double(at) / platform::RetraceHz, 0.1);
+
+    // A folder that cannot be written: the run goes on as if nothing was asked.
+    seen = runShow({{at, command(Command::Screenshot)}}, 0, 0, false, std::nullopt, false, true);
+    EXPECT_EQ(platform::headless::screenshotsTaken().size(), 1u);
+    EXPECT_EQ(seen.hash, unbroken->hash);
+}
+
+// vartelio-capture --from --to: the frames and the sound of that part, as the whole show has them.
+TEST_F(PlayerSeek, ACaptureOfAPartIsThatPartOfTheShow) {
+    namespace fs = std::filesystem;
+    struct Part {
+        const char* from;
+        const char* to;
+        std::uint64_t firstIndex; // the retrace of the first frame
+        std::uint64_t frames;
+    };
+    const Part parts[] = {
+        {"scene:5", "scene:6", sceneStart(5), sceneStart(6) - sceneStart(5)},
+        {"1:00", "1:01.5", std::uint64_t(std::ceil(60 * platform::RetraceHz)), 0},
+        {"12:32", "13:00", 0, 0},
+    };
+    for (const Part& part : parts) {
+        SCOPED_TRACE(part.from);
+        const fs::path dir = fs::temp_directory_path() / ("vartelio-part-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        capture::Options options;
+        options.modulePath = VARTELIO_SOURCE_DIR "/vartelio.s3m";
+        options.outputDir = dir.string();
+        options.rate = capture::nativeRate();
+        options.sheet = options.mp4 = options.progress = false;
+        options.from = show::parseWhen(part.from);
+        options.to = show::parseWhen(part.to);
+        const capture::Result result = capture::runCapture(options);
+        ASSERT_TRUE(result.ok) << result.error;
+        std::uint64_t first = 0;
+        while (platform::retraceStartNs(first) < result.startNs) ++first;
+        ASSERT_EQ(platform::retraceStartNs(first), result.startNs);
+        if (part.firstIndex) EXPECT_EQ(first, part.firstIndex);
+        if (part.frames) EXPECT_EQ(result.outputFrames, part.frames);
+        ASSERT_GT(result.outputFrames, 60u);
+        for (std::uint64_t j = 0; j < result.outputFrames; ++j) {
+            char name[32];
+            std::snprintf(name, sizeof name, "%06llu.png", static_cast<unsigned long long>(j));
+            capture::IndexedImage image;
+            ASSERT_TRUE(capture::readIndexedPng((dir / "frames" / name).string(), image));
+            ASSERT_EQ(fnv1a(image.palette, sizeof image.palette, fnv1a(image.pixels.data(), image.pixels.size())),
+                      (*fixture)[first + j]) << "frame " << j;
+        }
+        std::ifstream wav(dir / "vartelio.wav", std::ios::binary);
+        const std::vector<char> bytes{std::istreambuf_iterator<char>(wav), {}};
+        wav.close(); // Windows keeps an open file from being removed
+        ASSERT_GT(bytes.size(), 44u);
+        const auto* samples = reinterpret_cast<const std::int16_t*>(bytes.data() + 44);
+        const std::size_t count = (bytes.size() - 44) / 2;
+        EXPECT_EQ(count, 2 * result.audioFrames);
+        const std::size_t from = 2 * capture::audioFramesAt(result.startNs);
+        for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(samples[i], unbroken->samples[from + i]) << "sample " << i;
+        fs::remove_all(dir);
+    }
 }
 
 TEST_F(PlayerSeek, StartAtAMomentBeforeTheFirstFrame) {

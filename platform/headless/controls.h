@@ -31,6 +31,9 @@ inline constexpr std::uint64_t WhilePaused = UINT64_MAX;
 void scriptCommand(std::uint64_t atRetrace, const PlayerCommand& command);
 // How often the show has waited paused.
 std::uint64_t pausedWaits();
+// The screenshots asked for, by name; with `fail`, each answers that its folder cannot be written.
+const std::vector<std::string>& screenshotsTaken();
+void failScreenshots(bool fail);
 // A key other than Esc reads as down from virtual time `from` until `until`.
 void holdKeyNs(std::uint64_t from, std::uint64_t until);
 

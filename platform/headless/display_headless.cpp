@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -44,6 +45,8 @@ struct HeadlessScreen {
     };
     std::vector<Scripted> script;
     std::uint64_t pausedWaits = 0; // waitForCommand calls
+    std::vector<std::string> screenshots; // the names saveScreenshot was asked for
+    bool screenshotsFail = false;
     bool virtualTime = false;      // a rebuild runs: nothing is shown, no command is given
 };
 HeadlessScreen screen;
@@ -99,6 +102,12 @@ void endVirtualTime() {
 
 bool inVirtualTime() { return screen.virtualTime; }
 
+Screenshot saveScreenshot(const std::string& name) {
+    screen.screenshots.push_back(name);
+    if (screen.screenshotsFail) return {false, "/headless/pictures/vartelio: Permission denied"};
+    return {true, "/headless/pictures/vartelio"};
+}
+
 std::uint64_t monotonicNs() { return retraceStartNs(screen.retraces); }
 
 std::uint32_t timeOfDaySeed() { return virtualTimeOfDaySeed(monotonicNs()); }
@@ -133,6 +142,8 @@ void scriptCommand(std::uint64_t atRetrace, const PlayerCommand& command) {
     screen.script.push_back({atRetrace, command, false});
 }
 std::uint64_t pausedWaits() { return screen.pausedWaits; }
+const std::vector<std::string>& screenshotsTaken() { return screen.screenshots; }
+void failScreenshots(bool fail) { screen.screenshotsFail = fail; }
 void pressEscFromTimeNs(std::uint64_t t) { screen.escFromTime = t; }
 void holdKeyNs(std::uint64_t from, std::uint64_t until) {
     screen.keyFromTime = from;

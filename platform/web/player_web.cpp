@@ -7,12 +7,16 @@
 #include <emscripten/emscripten.h>
 
 #include <cstring>
+#include <string>
 
 namespace platform {
 
 void waitForCommand(std::uint64_t timeoutNs) {
     if (!commandWaiting()) web_wait_for_command(double(timeoutNs) / 1e6);
 }
+
+// The page saves a frame with a control of its own ("Save this frame"), as a download.
+Screenshot saveScreenshot(const std::string&) { return {false, "the page saves a frame with its own control"}; }
 
 } // namespace platform
 

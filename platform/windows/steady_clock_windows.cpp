@@ -4,6 +4,7 @@
 // ends within a fraction of a millisecond of its moment instead of on the 15.6 ms system tick.
 #include "platform/monotonic_clock.h"
 #include "platform/sdl/steady_clock.h"
+#include "platform/sdl/virtual_time.h"
 #include "platform/time_of_day.h"
 
 #include <windows.h>
