@@ -221,7 +221,7 @@ ShowEnding pause() {
         if (!player.paused) break;
         if (player.seekAsked) return {ShowEnd::Seek};
         platform::waitForCommand(Second);
-        if (platform::escDown()) return {ShowEnd::Esc};
+        if (platform::escPressed()) return {ShowEnd::Esc};
         if (const int signal = platform::pendingSignal()) return {ShowEnd::Signal, signal};
         platform::PlayerCommand command;
         while (!player.seekAsked && player.paused && platform::takeCommand(command)) take(command);

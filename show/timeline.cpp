@@ -242,6 +242,7 @@ bool endHeard(const EndsAt& end, const sound::SongPoll& poll) {
 // Runs the scene to the frame that ends it (Playing: the show goes on), or that ends the show.
 ShowEnding runScene(const Scene& current) {
     timeline.scene = current.number;
+    gfx::forgetDecodedImages();
     sceneStarting(current.number);
     // Entry steps have no conditions; they see the song time of the frame before.
     runSteps(current.entry, sound::MusicClock);

@@ -3,6 +3,7 @@
 #include "platform/keyboard.h"
 #include "platform/player.h"
 #include "platform/signals.h"
+#include "platform/sdl/key_watch.h"
 #include "platform/sdl/presenter.h"
 #include "platform/sdl/steady_clock.h"
 #include "platform/sdl/window_events.h"
@@ -24,7 +25,12 @@ void waitForCommand(std::uint64_t timeoutNs) {
     for (;;) {
         sdl::pumpWindowEvents();
         if (sdl::presenterNeedsRedraw() || sdl::barChanged()) sdl::presentShown();
-        if (commandWaiting() || escDown() || pendingSignal() || sdl::steadyNs() >= until) return;
+        if (escPressed()) {
+            // The pause's own test must still see this press, so it is kept for it.
+            sdl::keyWatch().escPressed = true;
+            return;
+        }
+        if (commandWaiting() || pendingSignal() || sdl::steadyNs() >= until) return;
         const std::uint64_t left = (until - sdl::steadyNs()) / 1'000'000;
         SDL_WaitEventTimeout(nullptr, int(std::min<std::uint64_t>(left + 1, PausedPollMs)));
     }

@@ -10,6 +10,11 @@ if(X11_FOUND AND X11_XTest_FOUND)
   add_dependencies(desktop_tests vartelio installed_data)
   gtest_discover_tests(desktop_tests WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 120)
+  # The window's two presenting paths side by side in an Xvfb of the test's own.
+  add_executable(presenter_tests ${CMAKE_CURRENT_LIST_DIR}/presenter_tests.cpp)
+  target_link_libraries(presenter_tests PRIVATE platform_sdl GTest::gtest GTest::gtest_main)
+  gtest_discover_tests(presenter_tests WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 120)
 else()
   message(WARNING "libX11 and libXtst are missing: the window's setup dialog is not tested (scripts/deps.sh test installs them)")
 endif()
@@ -29,3 +34,6 @@ if(NOT VARTELIO_SANITIZE)
   set_tests_properties(reproducible_packages PROPERTIES LABELS long TIMEOUT 3600 SKIP_RETURN_CODE 77
                        FIXTURES_REQUIRED "windows_build;web_site" RESOURCE_LOCK "wine;browser")
 endif()
+
+add_test(NAME desktop_sound_server COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/sound_server.test.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(desktop_sound_server PROPERTIES TIMEOUT 120)

@@ -214,7 +214,11 @@ TEST_F(PlayerWindow, SpaceRightLeftF12PlusMinusAndMDoWhatTheirKeysSay) {
 
     const std::string first = screenshot();
     ASSERT_FALSE(first.empty()) << readAll(folder / "err.txt");
-    EXPECT_NE(readAll(folder / "err.txt").find("screenshot " + first + ".png"), std::string::npos);
+    // The line follows the files' writing: it may come a moment after the second file is seen.
+    bool said = false;
+    for (const auto end = Clock::now() + std::chrono::seconds(5); !said && Clock::now() < end; sleepMs(50))
+        said = readAll(folder / "err.txt").find("screenshot " + first + ".png") != std::string::npos;
+    EXPECT_TRUE(said) << readAll(folder / "err.txt");
     press(XK_Right);
     sleepMs(500);
     const std::string next = screenshot();

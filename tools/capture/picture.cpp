@@ -99,6 +99,24 @@ bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes, 
     return code == 0;
 }
 
+bool writeCopy(const std::string& original, const std::string& path, const std::vector<std::uint8_t>& bytes,
+               int* error) {
+#ifndef _WIN32
+    // A link is made whole or not at all; where the file system has none, the bytes are written.
+    if (::link(original.c_str(), path.c_str()) == 0) {
+        if (error) *error = 0;
+        return true;
+    }
+    if (errno != EPERM && errno != EXDEV && errno != EMLINK && errno != ENOTSUP && errno != ENOSYS) {
+        if (error) *error = errno;
+        return false;
+    }
+#else
+    (void)original;
+#endif
+    return writeFile(path, bytes, error);
+}
+
 bool writeIndexedPng(const std::string& path, int width, int height, const std::uint8_t* pixels,
                      const std::uint8_t palette[768], int compression, int* error) {
     return writeFile(path, encodeIndexedPng(width, height, pixels, palette, compression), error);

@@ -25,6 +25,10 @@ std::vector<std::uint8_t> encodeRgbPng(const RgbImage& image, int compression);
 // The same written to a file; false when the file cannot be written, with errno's code in
 // `error` when one is given. A file that could not be written whole is removed.
 bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes, int* error = nullptr);
+// A second file of the same bytes as original (written by writeFile): a hard link to it where the
+// file system has them, one system call and no second copy of the data; otherwise written.
+bool writeCopy(const std::string& original, const std::string& path, const std::vector<std::uint8_t>& bytes,
+               int* error = nullptr);
 bool writeIndexedPng(const std::string& path, int width, int height, const std::uint8_t* pixels,
                      const std::uint8_t palette[768], int compression, int* error = nullptr);
 bool writeRgbPng(const std::string& path, const RgbImage& image, int compression, int* error = nullptr);
