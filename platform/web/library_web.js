@@ -18,8 +18,9 @@ mergeInto(LibraryManager.library, {
     audioHeld: false,
     // The output level, 0 to 1, applied at a gain before the context's output.
     volume: 1,
-    // A paused show's wait for the page's next command (or Esc, or its timeout).
+    // A paused show's wait for the page's next command (or Esc, or its timeout), and its timeout.
     commandWaiter: null,
+    commandTimer: null,
     // Text screen keys not yet read (DOS codes, or minus a typed character's code point), and
     // the read waiting for one.
     keys: [],
