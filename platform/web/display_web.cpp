@@ -127,6 +127,7 @@ std::uint32_t timeOfDaySeed() {
 
 bool escDown() { return web_esc_down() != 0; }
 
-void setWindowStart(const WindowStart&) {}
+// The program's start on the page: its files are made as a shell would make them.
+void setWindowStart(const WindowStart&) { web::prepareFiles(); }
 
 } // namespace platform
