@@ -66,4 +66,8 @@ FileFault closeHostFile(HostFile& file);
 // The path of the running program, "" where the host cannot say.
 std::string programPath();
 
+// Whether this host has faster steps beside the portable way (Linux: a file with no name until it
+// is published, /proc, room reserved ahead).
+bool hostHasFasterFileSteps();
+
 } // namespace platform

@@ -4,8 +4,6 @@
 
 namespace platform {
 
-// Whether this host has faster steps beside the portable way (Linux: O_TMPFILE, /proc).
-bool hostHasFasterFileSteps();
 // Only the portable way from now on (true), or the faster steps again where the host has them.
 void useOnlyPortableFileSteps(bool portable);
 // The next write to a file fails with the host's error for the POSIX error `posixError`.

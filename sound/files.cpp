@@ -10,7 +10,7 @@
 
 #include "platform/host_files.h"
 #include "sound/errors.h"
-#include "sound/files_testing.h"
+#include "sound/hooks.h"
 
 #include <algorithm>
 #include <array>
@@ -74,15 +74,9 @@ std::uint16_t codeFor(FileFault fault, std::span<const FaultCode> table, std::ui
     return otherwise;
 }
 
-// The seams for tests, in one record: the next open's heap request fails.
-struct FileSeams {
-    bool failAllocation = false;
-};
-FileSeams seams;
-
 SoundFile* newFileState(bool writing) {
-    if (seams.failAllocation) {
-        seams.failAllocation = false;
+    if (hooks.failFileAllocation) {
+        hooks.failFileAllocation = false;
         return nullptr;
     }
     auto* file = new (std::nothrow) SoundFile;
@@ -228,7 +222,5 @@ std::uint16_t closeFile(SoundFile* file) {
 }
 
 void discardFile(SoundFile* file) { release(file); }
-
-void failNextFileStateAllocation() { seams.failAllocation = true; }
 
 } // namespace sound

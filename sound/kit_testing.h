@@ -2,12 +2,12 @@
 // the program, the page or a tool runs uses them.
 #pragma once
 
+#include "sound/hooks.h"
 #include "sound/kit.h"
 
 namespace sound {
 
 // Every stage marked or undone is reported.
-using StageListener = void (*)(Stage stage, bool marked);
 void setStageListener(StageListener listener);
 // The undo step of `stage` answers `code` once.
 void failStageUndoOnce(Stage stage, std::uint16_t code);

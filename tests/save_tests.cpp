@@ -4,6 +4,7 @@
 // the folder exactly as it was, with no file of the save's own.
 #include "sound_fixture.h"
 
+#include "platform/host_files.h"
 #include "platform/host_files_testing.h"
 #include "sound/errors.h"
 #include "sound/files.h"

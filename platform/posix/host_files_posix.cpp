@@ -12,7 +12,8 @@
 // Linux file system without them, takes the portable way: a private name beside the name from
 // the start, removed when the save fails; tests run both ways (host_files_testing.h).
 #include "platform/host_files.h"
-#include "platform/host_files_testing.h"
+
+#include "platform/common/file_seams.h"
 
 #include <cerrno>
 #include <csignal>
@@ -34,14 +35,7 @@
 namespace platform {
 namespace {
 
-// The seams for tests, in one record: the Linux steps turned off, the next write failed.
-struct FileSeams {
-    bool portableOnly = false;
-    int failWriteWith = 0;
-};
-FileSeams seams;
-
-bool linuxSteps() { return VARTELIO_LINUX_FILE_STEPS && !seams.portableOnly; }
+bool linuxSteps() { return VARTELIO_LINUX_FILE_STEPS && !fileSeams.portableOnly; }
 
 struct HostError {
     int error;
@@ -171,11 +165,7 @@ int namePrivately(HostFile& file) {
 
 } // namespace
 
-void useOnlyPortableFileSteps(bool portable) { seams.portableOnly = portable; }
-
 bool hostHasFasterFileSteps() { return VARTELIO_LINUX_FILE_STEPS; }
-
-void failNextHostWrite(int posixError) { seams.failWriteWith = posixError; }
 
 bool nameHasFolder(const char* name) { return std::strchr(name, '/') != nullptr; }
 
@@ -246,9 +236,9 @@ FileFault reserveRoom(HostFile& file, std::uint64_t end) {
 
 FileFault writeHostFile(HostFile& file, const void* buffer, std::uint32_t bytes, std::uint64_t at,
                         std::uint32_t& wrote) {
-    if (seams.failWriteWith) {
-        const int error = seams.failWriteWith;
-        seams.failWriteWith = 0;
+    if (fileSeams.failWriteWith) {
+        const int error = fileSeams.failWriteWith;
+        fileSeams.failWriteWith = 0;
         return faultFor(error);
     }
     for (;;) {

@@ -134,7 +134,7 @@ bool presenterOpen() { return presenter.window != nullptr; }
 void presentIndexed(const std::uint8_t* pixels, const std::uint8_t* dac) {
     if (!presenter.renderer) return;
     if (!presenter.coloursValid || std::memcmp(presenter.coloursFrom.data(), dac, 768) != 0) {
-        for (int i = 0; i < 256; ++i) {
+        for (std::size_t i = 0; i < 256; ++i) {
             presenter.colours[i] = 0xFF000000u | std::uint32_t(dacTo8Bit(dac[i * 3])) << 16 |
                          std::uint32_t(dacTo8Bit(dac[i * 3 + 1])) << 8 | dacTo8Bit(dac[i * 3 + 2]);
         }

@@ -7,7 +7,8 @@
 // has no file without a name, so the private one is there from the start and removed when the
 // save fails.
 #include "platform/host_files.h"
-#include "platform/host_files_testing.h"
+
+#include "platform/common/file_seams.h"
 
 #include <windows.h>
 
@@ -18,12 +19,6 @@
 
 namespace platform {
 namespace {
-
-// The seams for tests, in one record: the next write fails with this system error.
-struct FileSeams {
-    DWORD failWriteWith = 0;
-};
-FileSeams seams;
 
 struct HostError {
     DWORD error;
@@ -41,7 +36,7 @@ constexpr HostError Errors[] = {
     {ERROR_OUTOFMEMORY, FileFault::NoMemory},           {ERROR_IO_DEVICE, FileFault::DeviceError},
 };
 
-// The POSIX errors the tests make a write fail with, as the system numbers them.
+// The POSIX errors the tests make a write fail with (file_seams.h), as the system numbers them.
 struct PosixError {
     int error;
     DWORD windowsError;
@@ -132,14 +127,6 @@ HANDLE newPrivateFile(const std::wstring& name, std::wstring& privateName) {
 
 bool hostHasFasterFileSteps() { return false; }
 
-void useOnlyPortableFileSteps(bool) {}
-
-void failNextHostWrite(int posixError) {
-    seams.failWriteWith = ERROR_GEN_FAILURE;
-    for (const PosixError& each : std::span(PosixErrors))
-        if (each.error == posixError) seams.failWriteWith = each.windowsError;
-}
-
 bool nameHasFolder(const char* name) { return std::strpbrk(name, "/\\:") != nullptr; }
 
 bool listCurrentFolder(std::vector<std::string>& names) {
@@ -217,9 +204,11 @@ FileFault reserveRoom(HostFile&, std::uint64_t) { return FileFault::None; }
 
 FileFault writeHostFile(HostFile& file, const void* buffer, std::uint32_t bytes, std::uint64_t at,
                         std::uint32_t& wrote) {
-    if (seams.failWriteWith) {
-        const DWORD error = seams.failWriteWith;
-        seams.failWriteWith = 0;
+    if (fileSeams.failWriteWith) {
+        DWORD error = ERROR_GEN_FAILURE;
+        for (const PosixError& each : std::span(PosixErrors))
+            if (each.error == fileSeams.failWriteWith) error = each.windowsError;
+        fileSeams.failWriteWith = 0;
         return faultFor(error);
     }
     OVERLAPPED where{};
