@@ -2,7 +2,7 @@
 // frames; nothing tracks changed areas here (the window layer skips unchanged frames itself).
 #include "gfx/frame.h"
 
-#include "gfx/frame_testing.h"
+#include "gfx/frame_heap.h"
 
 #include "platform/display.h"
 #include "platform/exit_codes.h"
@@ -13,18 +13,6 @@
 namespace gfx {
 
 std::uint8_t* BackBuffer = nullptr;
-
-namespace {
-
-// How BackBuffer is taken, for the whole run: where its bytes come from, and what the
-// failed-allocation exit runs first.
-struct Heap {
-    Allocator allocate = std::malloc;
-    void (*overflowCleanup)() = nullptr;
-};
-Heap heap;
-
-} // namespace
 
 bool setGraphicsMode() { return platform::setMode(platform::ModeGraphics); }
 
@@ -58,8 +46,6 @@ void presentFrame() {
     waitRetrace();
     fillBuffer(0, BackBuffer);
 }
-
-void setBackBufferAllocator(Allocator allocator) { heap.allocate = allocator ? allocator : std::malloc; }
 
 void setHeapOverflowCleanup(void (*cleanup)()) { heap.overflowCleanup = cleanup; }
 
