@@ -61,8 +61,9 @@ void glyphOfCharacter(const Psf& f, std::vector<std::pair<char32_t, std::size_t>
         if (lead == 0xFF) { ++glyph; ++at; continue; }
         if (lead == 0xFE) { ++at; continue; }
         const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        char32_t u = length == 1 ? lead : lead & (0x7F >> length);
-        for (int i = 1; i < length && at + std::size_t(i) < b.size(); ++i) u = u << 6 | (b[at + std::size_t(i)] & 0x3F);
+        char32_t u = length == 1 ? char32_t{lead} : static_cast<char32_t>(lead & (0x7F >> length));
+        for (int i = 1; i < length && at + std::size_t(i) < b.size(); ++i)
+            u = u << 6 | static_cast<char32_t>(b[at + std::size_t(i)] & 0x3F);
         out.emplace_back(u, glyph);
         at += std::size_t(length);
     }
