@@ -35,7 +35,9 @@
 namespace platform {
 namespace {
 
-bool linuxSteps() { return VARTELIO_LINUX_FILE_STEPS && !fileSeams.portableOnly; }
+#if VARTELIO_LINUX_FILE_STEPS
+bool linuxSteps() { return !fileSeams.portableOnly; }
+#endif
 
 struct HostError {
     int error;

@@ -20,7 +20,9 @@ struct Psf {
     bool version2 = false, hasTable = false;
 };
 
-std::uint32_t word32(const std::uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24; }
+std::uint32_t word32(const std::uint8_t* p) {
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+}
 
 bool parsePsf(Psf& f) {
     const auto& b = f.bytes;
