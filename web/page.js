@@ -95,7 +95,9 @@ async function start() {
     Module._vartelio_start_screen();
     element('start-touch').hidden = !touchSeen;
     showPanel('start-panel');
-    await gesture();
+    // G on the start screen answers the notice as the program's own notice does: the gentle show.
+    const answer = await gesture();
+    if (answer.type === 'keydown' && answer.code === 'KeyG') flashNotice.chooseGentle();
     showPanel(null);
     flashNotice.hide();
   }
@@ -112,7 +114,7 @@ function gesture() {
       if (e.target && e.target.closest && e.target.closest('a, button, label, input')) return;
       window.removeEventListener('keydown', go);
       window.removeEventListener('pointerdown', go);
-      resolve();
+      resolve(e);
     };
     window.addEventListener('keydown', go);
     window.addEventListener('pointerdown', go);
@@ -121,6 +123,8 @@ function gesture() {
 
 function ended(code) {
   page.state = 'ended';
+  // A start that could not play ends before the show's first picture: the notice goes with it.
+  flashNotice.hide();
   page.exitCode = code;
   element('controls').hidden = true;
   element('over-text').textContent = page.lines.some((line) => line.startsWith('MIDAS Error'))
