@@ -13,7 +13,7 @@ vartelio_layer_check(platform_web platform_terminal)
 target_link_options(layer_check_platform_web PRIVATE --js-library=${WEB_LIBRARY} -sASYNCIFY=1
   "-sASYNCIFY_IMPORTS=[web_sleep_until,web_yield,web_hold,web_next_key]")
 
-add_executable(vartelio show/main.cpp web/probe.cpp web/flash_choice.cpp)
+add_executable(vartelio show/main.cpp web/probe.cpp web/flash_choice.cpp web/poster.cpp)
 vartelio_program(vartelio platform_web)
 set_target_properties(vartelio PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
                       LINK_DEPENDS "${WEB_LIBRARY};${WEB_PRE}")
@@ -25,11 +25,12 @@ target_link_options(vartelio PRIVATE
   -sEXIT_RUNTIME=1 -sINVOKE_RUN=0 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432
   -sENVIRONMENT=web -sFORCE_FILESYSTEM=1
   "-sEXPORTED_RUNTIME_METHODS=[FS,callMain]"
-  "-sEXPORTED_FUNCTIONS=[_main,_vartelio_start_screen,_vartelio_text_memory,_vartelio_retraces,_vartelio_song_clock,_vartelio_note_rows,_vartelio_rows_noted,_vartelio_row_notes,_vartelio_gentle]")
+  "-sEXPORTED_FUNCTIONS=[_main,_vartelio_poster,_vartelio_text_memory,_vartelio_retraces,_vartelio_song_clock,_vartelio_note_rows,_vartelio_rows_noted,_vartelio_row_notes,_vartelio_gentle]")
 
 # The site, as any static web server can serve it.
 set(WEB_PAGE_FILES ${CMAKE_CURRENT_SOURCE_DIR}/web/index.html ${CMAKE_CURRENT_SOURCE_DIR}/web/page.js
-                   ${CMAKE_CURRENT_SOURCE_DIR}/web/page.css ${CMAKE_CURRENT_SOURCE_DIR}/web/flash-notice.js)
+                   ${CMAKE_CURRENT_SOURCE_DIR}/web/page.css ${CMAKE_CURRENT_SOURCE_DIR}/web/flash-notice.js
+                   ${CMAKE_CURRENT_SOURCE_DIR}/web/mirror.js)
 set(WEB_FONT ${VARTELIO_WEB_DEPS}/font/default8x16.psf.gz)
 add_custom_command(
   OUTPUT ${VARTELIO_SITE}/index.html ${VARTELIO_SITE}/vartelio.wasm ${VARTELIO_SITE}/cp437-8x16.psf

@@ -107,6 +107,9 @@ mergeInto(LibraryManager.library, {
         return;
       }
       if (e.ctrlKey || e.metaKey || e.altKey) return;
+      // Enter and Space on one of the page's buttons, links or check boxes work that control.
+      if ((e.key === 'Enter' || e.key === ' ') && e.target && e.target.closest &&
+          e.target.closest('button, a[href], input[type="checkbox"], summary')) return;
       if (e.key === 'Escape' && Web.escStale && e.repeat) { e.preventDefault(); return; }
       let code = null;
       if (e.key === 'Escape') { code = 27; Web.escLatched = true; Web.escHeld = true; Web.escStale = false; }
