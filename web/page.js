@@ -24,37 +24,31 @@ const element = (id) => document.getElementById(id);
 // A page opened from disk cannot fetch its program, its module or its font.
 const served = window.location.protocol !== 'file:';
 
-// A file's bytes, or why the server did not give them; `progress(name, got, total)` follows a
-// download as it comes (total 0 when the server does not say).
-async function fetchFile(name, progress) {
-  let r;
-  try {
-    r = await fetch(name);
-  } catch (e) {
-    return { name, why: `the server did not answer (${e.message})` };
-  }
-  if (!r.ok) return { name, why: `HTTP ${r.status}${r.statusText ? ' ' + r.statusText : ''}` };
-  const total = Number(r.headers.get('Content-Length')) || 0;
-  try {
-    if (!r.body || !r.body.getReader) return await r.arrayBuffer();
-    const reader = r.body.getReader();
-    const parts = [];
-    let got = 0;
-    for (;;) {
-      const { done, value } = await reader.read();
-      if (done) break;
-      parts.push(value);
-      got += value.length;
-      progress(name, got, total);
-    }
-    if (total && got !== total) return { name, why: `the download broke off after ${got} of ${total} bytes` };
-    const bytes = new Uint8Array(got);
-    let at = 0;
-    for (const part of parts) { bytes.set(part, at); at += part.length; }
-    return bytes.buffer;
-  } catch (e) {
-    return { name, why: `the download broke off (${e.message})` };
-  }
+// A file's bytes, or why the server did not give them or broke the download off;
+// `progress(name, got, total)` follows a download as it comes (total 0 when the server does not
+// say). A request, not a fetch: its load event comes only once the response is whole, and its
+// progress events say how far it is.
+function fetchFile(name, progress) {
+  return new Promise((resolve) => {
+    const request = new XMLHttpRequest();
+    request.open('GET', name);
+    request.responseType = 'arraybuffer';
+    request.onprogress = (e) => progress(name, e.loaded, e.lengthComputable ? e.total : 0);
+    request.onload = () => {
+      if (request.status < 200 || request.status > 299) {
+        resolve({ name, why: `HTTP ${request.status}${request.statusText ? ' ' + request.statusText : ''}` });
+      } else {
+        resolve(request.response);
+      }
+    };
+    // Nothing came at all, or the connection dropped before the whole file had come.
+    request.onerror = () => resolve({
+      name, why: downloads[name] && downloads[name].got > 0
+        ? `the download broke off after ${downloads[name].got}${downloads[name].total ? ` of ${downloads[name].total}` : ''} bytes`
+        : 'the server did not answer',
+    });
+    request.send();
+  });
 }
 
 // What the page has of each download, said in the loading line.
@@ -163,7 +157,7 @@ async function start() {
 }
 
 // The start: the Start button (by a click, a tap, Enter or Space on it), a click or a tap on the
-// poster, or Enter or Space while no control has the focus. No other key starts the show, so that
+// poster or beside it, or Enter or Space while no control has the focus. No other key starts the show, so that
 // Tab reaches the gentle box and "Set up sound again" first.
 function startPressed() {
   return new Promise((resolve) => {
@@ -171,9 +165,10 @@ function startPressed() {
     const done = () => {
       window.removeEventListener('keydown', key);
       button.removeEventListener('click', done);
-      element('screen').removeEventListener('pointerdown', done);
+      element('stage').removeEventListener('pointerdown', pointer);
       resolve();
     };
+    const pointer = (e) => { if (!e.target.closest('a, button, label, input')) done(); };
     const key = (e) => {
       if (e.altKey || e.ctrlKey || e.metaKey || (e.key !== 'Enter' && e.key !== ' ')) return;
       const at = document.activeElement;
@@ -183,7 +178,7 @@ function startPressed() {
     };
     window.addEventListener('keydown', key);
     button.addEventListener('click', done);
-    element('screen').addEventListener('pointerdown', done);
+    element('stage').addEventListener('pointerdown', pointer);
   });
 }
 
@@ -241,10 +236,13 @@ element('again').addEventListener('click', (e) => {
 // on-screen keyboard.
 let touchSeen = window.matchMedia('(pointer: coarse)').matches;
 document.body.classList.toggle('touch', touchSeen);
-const device = () => Module.vartelioDevice;
-const dialogShown = () => page.state === 'running' && Boolean(device()) && device().keyReads > 0 && Boolean(device().image) &&
-  device().image.width === 640;
-const showShown = () => page.state === 'running' && Boolean(device()) && Boolean(device().image) && device().image.width === 320;
+function device() { return Module.vartelioDevice; }
+function dialogShown() {
+  return page.state === 'running' && Boolean(device()) && device().keyReads > 0 && Boolean(device().image) && device().image.width === 640;
+}
+function showShown() {
+  return page.state === 'running' && Boolean(device()) && Boolean(device().image) && device().image.width === 320;
+}
 
 // The dialog's list: rows 6 to 19, each entry from column 9 on, the highlighted one grey on black
 // (attribute 07h), the others black on grey (70h).
@@ -298,7 +296,7 @@ function followDialog() {
     if (mirror.hidden === dialog) showPanel(dialog ? 'mirror' : null);
     if (page.state === 'ended') showPanel('over');
   }
-  element('touch-keys').hidden = !touchSeen;
+  element('touch-keys').hidden = !(touchSeen && dialog);
   const open = dialog && device().cursor.column >= 0;
   const focusInMirror = element('mirror').contains(document.activeElement);
   if (dialog) dialogMirror.follow(textCells(), open);

@@ -104,10 +104,25 @@ test('the dialog gives the native screens and MIDAS.CFG, and a reload skips it',
     await page.waitForFunction(() => vartelio.device().audio?.context.state === 'running' && vartelio.device().heard() > 0,
       { timeout: 10000 });
 
-    // The next visit: no dialog, a screen that asks for a key, then the show.
+    // The next visit: no dialog, a start screen with the first picture as its poster; Tab reaches
+    // the gentle box and the Start button without starting anything, and Space on it starts the show.
     await page.reload();
     await page.waitForFunction(() => vartelio.page.state === 'waiting', { timeout: 20000 });
-    assert.match(rowText(await page.evaluate(() => vartelio.textCells()), 13), /Press any key or click to start/);
+    const poster = await page.evaluate(() => {
+      const canvas = document.getElementById('screen');
+      const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+      let lit = 0;
+      for (let i = 0; i < pixels.length; i += 4) if (pixels[i] + pixels[i + 1] + pixels[i + 2] > 0) lit++;
+      return { width: canvas.width, lit, start: !document.getElementById('start').hidden && document.getElementById('start').offsetHeight > 0 };
+    });
+    assert.equal(poster.width, 640);
+    assert.ok(poster.lit > 20000, `the poster lights ${poster.lit} pixels`);
+    assert.equal(poster.start, true, 'a Start button');
+    for (const id of ['gentle', 'start']) {
+      await page.keyboard.press('Tab');
+      assert.equal(await page.evaluate(() => document.activeElement.id), id);
+      assert.equal(await page.evaluate(() => vartelio.page.state), 'waiting');
+    }
     await page.keyboard.press(' ');
     await page.waitForFunction(() => vartelio.retraces() > 70, { timeout: 20000 });
     assert.equal(await page.evaluate(() => vartelio.keyReads()), 0);

@@ -77,11 +77,15 @@ test('a storage that cannot be read is taken as empty', { timeout: 60000 }, asyn
   });
 });
 
-test('an Esc held as the start key does not end the show; a new press does', { timeout: 60000 }, async () => {
+test('an Esc held from before the start does not end the show; a new press does', { timeout: 60000 }, async () => {
   await withBrowser(async ({ browser, site }) => {
     const page = await openPage(browser, site.url, { storage: SoundBlaster16 });
     await page.waitForFunction(() => vartelio.page.state === 'waiting', { timeout: 20000 });
+    // Esc does not start the show; Enter with it still held does.
     await page.keyboard.down('Escape');
+    await page.keyboard.down('Escape');
+    assert.equal(await page.evaluate(() => vartelio.page.state), 'waiting');
+    await page.keyboard.press('Enter');
     await page.waitForFunction(() => vartelio.page.state === 'running' && vartelio.retraces() > 10, { timeout: 20000 });
     for (let i = 0; i < 5; i++) await page.keyboard.down('Escape'); // the key's repeats
     const at = await page.evaluate(() => vartelio.retraces());
