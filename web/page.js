@@ -246,7 +246,7 @@ function showShown() {
 
 // The dialog's list: rows 6 to 19, each entry from column 9 on, the highlighted one grey on black
 // (attribute 07h), the others black on grey (70h).
-const ListRows = [6, 19], ListColumns = [9, 71], Highlighted = 0x07, Entry = 0x70;
+const ListRows = [6, 19], ListColumns = [9, 70], Highlighted = 0x07, Entry = 0x70;
 
 function textCells() {
   const at = Module._vartelio_text_memory();

@@ -80,15 +80,16 @@ mergeInto(LibraryManager.library, {
       }
       if (Web.hiddenSince !== null) Web.hiddenTotal += performance.now() - Web.hiddenSince;
       Web.hiddenSince = null;
-      if (Web.audio) Web.audio.context.resume();
+      if (Web.audio) Web.audio.context.resume().catch(function () {});
       const waiting = Web.onVisible;
       Web.onVisible = [];
       for (const f of waiting) f();
     },
 
-    // Browsers start sound only after a user gesture: every key and click is offered as one.
+    // Browsers start sound only after a user gesture: every key and click is offered as one. (A
+    // resume the close of the context overtakes, at the show's end, is refused: nothing is lost.)
     gesture: function () {
-      if (Web.audio && Web.audio.context.state === 'suspended' && !document.hidden) Web.audio.context.resume();
+      if (Web.audio && Web.audio.context.state === 'suspended' && !document.hidden) Web.audio.context.resume().catch(function () {});
     },
 
     toggleFullscreen: function () {
@@ -307,7 +308,7 @@ mergeInto(LibraryManager.library, {
       try { context = new Context({ latencyHint: 'playback' }); } catch (e2) { return 0; }
     }
     Web.audio = { context: context, rate: rate, channels: channels, start: null, queued: 0, heard: -1, gaps: 0 };
-    if (context.state === 'suspended' && !document.hidden) context.resume();
+    if (context.state === 'suspended' && !document.hidden) context.resume().catch(function () {});
     return 1;
   },
 
