@@ -201,7 +201,7 @@ function ended(code) {
     element('over-text').textContent = cancelled ? 'The sound setup was cancelled.' : 'The show ended on a sound error.';
     element('over-detail').textContent = cancelled
       ? `No sound setup was saved, so the show could not start ("${error}"). "Set up sound again" asks the questions again.`
-      : `The program said "${error}". "Set up sound again" asks the sound questions again.`;
+      : `The program said "${error}".${error === 'MIDAS Error: Disk full' ? ' The browser\'s storage for this page is full, so the sound setup could not be kept.' : ''} "Set up sound again" asks the sound questions again.`;
   } else {
     element('over-text').textContent = 'The show is over.';
     element('over-detail').textContent = `It ran for ${ranFor(page.ranMs)}.`;

@@ -158,3 +158,26 @@ test('Esc in the dialog: "Configuration NOT saved", then the error screen, nothi
     assert.deepEqual(page.problems, []);
   });
 });
+
+// A browser storage too full for the setup's bytes: the save fails as a full disk does natively,
+// nothing is kept, and the end card says why.
+test('storage full at the save: "MIDAS Error: Disk full", nothing kept', { timeout: 60000 }, async () => {
+  await withBrowser(async ({ browser, site }) => {
+    const page = await openPage(browser, site.url, {
+      before: () => {
+        const setItem = Storage.prototype.setItem;
+        Storage.prototype.setItem = function (key, value) {
+          if (String(key).startsWith('vartelio:file:')) throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+          return setItem.call(this, key, value);
+        };
+      },
+    });
+    await typeKeys(page, ['Enter', 'Enter', 'Enter', 'Enter', 'Enter', 'Enter']);
+    await page.waitForFunction(() => vartelio.page.state === 'ended', { timeout: 20000 });
+    assert.deepEqual(await page.evaluate(() => vartelio.page.lines), ['MIDAS Error: Disk full']);
+    assert.equal(rowText(await page.evaluate(() => vartelio.textCells()), 0), 'MIDAS Error: Disk full');
+    assert.deepEqual(await page.evaluate(() => Object.keys(localStorage)), []);
+    assert.match(await page.evaluate(() => document.getElementById('over-detail').textContent), /storage for this page is full/);
+    assert.deepEqual(page.problems, []);
+  });
+});
