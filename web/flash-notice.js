@@ -13,8 +13,9 @@ const flashNotice = (() => {
   box.checked = asked !== undefined ? asked
     : Boolean(window.matchMedia && window.matchMedia('(prefers-reduced-motion: reduce)').matches);
   box.addEventListener('change', () => {
+    // The box keeps the focus (a keyboard's place in the page): the program reads its keys from
+    // the whole page, and Enter and Space on the box work the box.
     if (Module._vartelio_gentle) Module._vartelio_gentle(box.checked ? 1 : 0);
-    box.blur(); // the keys go to the show again
   });
   // The screen makes room for the notice above it while it is shown.
   const shown = (on) => {

@@ -5,7 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
-import { withBrowser, openPage, projectDir, sleep } from './harness.mjs';
+import { withBrowser, openPage, projectDir, sleep, axeViolations } from './harness.mjs';
 
 const reference = process.env.VARTELIO_DIALOG_REFERENCE || path.join(projectDir, 'build/dialog_reference');
 
@@ -178,6 +178,7 @@ test('storage full at the save: "MIDAS Error: Disk full", nothing kept', { timeo
     assert.equal(rowText(await page.evaluate(() => vartelio.textCells()), 0), 'MIDAS Error: Disk full');
     assert.deepEqual(await page.evaluate(() => Object.keys(localStorage)), []);
     assert.match(await page.evaluate(() => document.getElementById('over-detail').textContent), /storage for this page is full/);
+    assert.deepEqual(await axeViolations(page), []);
     assert.deepEqual(page.problems, []);
   });
 });

@@ -5,7 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { withBrowser, openPage, siteDir, SoundBlaster16 } from './harness.mjs';
+import { withBrowser, openPage, siteDir, SoundBlaster16, axeViolations } from './harness.mjs';
 
 const notice = (page) => page.evaluate(() => ({
   state: vartelio.page.state,
@@ -43,6 +43,7 @@ test('index.html opened from disk says how to serve it', { timeout: 60000 }, asy
     const said = await notice(page);
     assert.equal(said.title, 'This page must be served, not opened as a file');
     assert.match(said.text, /python3 -m http\.server -d build-web\/site/);
+    assert.deepEqual(await axeViolations(page), []);
     assert.deepEqual(problems, []);
   });
 });
@@ -119,6 +120,7 @@ test('a download cut midway is said, after its progress', { timeout: 60000 }, as
     assert.equal(said.title, `vartelio.s3m could not be loaded: the download broke off after ${whole.length >> 1} of ${whole.length} bytes`);
     assert.match(said.text, /make web/);
     assert.equal(await page.evaluate(() => vartelio.keyReads()), 0, 'no dialog');
+    assert.deepEqual(await axeViolations(page), []);
     assert.deepEqual(page.problems.filter((p) => !p.includes('vartelio.s3m')), []);
   }, { extra: { 'vartelio.s3m': cutAfterHalf } });
 });
