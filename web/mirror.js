@@ -28,6 +28,10 @@ const dialogMirror = (() => {
 
   let shown = '';    // the list's entries as last built, to rebuild only on a change
   let selected = -1; // the highlighted one's row
+  let open = false;  // whether the words stand for a dialog now
+
+  // Only a change is written (the canvas redraws for the cursor's blink too).
+  const setText = (element, text) => { if (element.textContent !== text) element.textContent = text; };
 
   function option(row, text) {
     const item = document.createElement('li');
@@ -42,9 +46,10 @@ const dialogMirror = (() => {
   // help line (row 23); with the entry box open (the cursor shown), its prompt (row 10) and what
   // it holds (row 12, from the box's left edge to the cursor).
   function follow(cells, boxOpen) {
-    title.textContent = cellText(cells, 0, 0, 79);
-    question.textContent = cellText(cells, 4, 8, 72);
-    help.textContent = cellText(cells, 23, 0, 79);
+    open = true;
+    setText(title, cellText(cells, 0, 0, 79));
+    setText(question, cellText(cells, 4, 8, 72));
+    setText(help, cellText(cells, 23, 0, 79));
     const { highlighted, entries } = listEntries();
     const texts = entries.map((row) => `${row}:${cellText(cells, row, 10, 70)}`).join('\n');
     if (texts !== shown) {
@@ -63,10 +68,10 @@ const dialogMirror = (() => {
         list.removeAttribute('aria-activedescendant');
       }
     }
-    list.hidden = boxOpen;
-    entryBlock.hidden = !boxOpen;
+    if (list.hidden !== boxOpen) list.hidden = boxOpen;
+    if (entryBlock.hidden === boxOpen) entryBlock.hidden = !boxOpen;
     if (boxOpen) {
-      entryLabel.textContent = cellText(cells, 10, 0, 79, 0x30);
+      setText(entryLabel, cellText(cells, 10, 0, 79, 0x30));
       const cursor = Module.vartelioDevice.cursor;
       let from = cursor.column;
       while (from > 0 && cells[(12 * 80 + from - 1) * 2] !== 0xB3) from--;
@@ -77,6 +82,8 @@ const dialogMirror = (() => {
   }
 
   function close() {
+    if (!open) return;
+    open = false;
     shown = '';
     selected = -1;
     list.replaceChildren();

@@ -96,8 +96,13 @@ function failed(title, html) {
   setState();
 }
 
-// The page's state as a class of the body, for its layout.
+// The page's state as classes of the body, for its layout; the page is touched only when the
+// state changes, not at every frame of the show.
+let stateShown = '';
 function setState() {
+  const now = [page.state, showShown(), dialogShown()].join();
+  if (now === stateShown) return;
+  stateShown = now;
   document.body.classList.toggle('showing', page.state === 'running' && showShown());
   document.body.classList.toggle('ended', page.state === 'ended');
   element('loading').hidden = page.state !== 'loading';
@@ -296,7 +301,7 @@ function followDialog() {
     if (mirror.hidden === dialog) showPanel(dialog ? 'mirror' : null);
     if (page.state === 'ended') showPanel('over');
   }
-  element('touch-keys').hidden = !(touchSeen && dialog);
+  if (element('touch-keys').hidden !== !(touchSeen && dialog)) element('touch-keys').hidden = !(touchSeen && dialog);
   const open = dialog && device().cursor.column >= 0;
   const focusInMirror = element('mirror').contains(document.activeElement);
   if (dialog) dialogMirror.follow(textCells(), open);
