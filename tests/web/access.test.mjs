@@ -72,6 +72,12 @@ async function screenAndWords(page) {
   });
 }
 
+// The width of the focused control's outline, in pixels (0 for none).
+const focusRing = (page) => page.evaluate(() => {
+  const style = getComputedStyle(document.activeElement);
+  return style.outlineStyle === 'none' ? 0 : parseFloat(style.outlineWidth);
+});
+
 // What a screen reader is given (chromium's accessibility tree): the heading, the selected option
 // of the list box, or the text field with its name and value. Null where the browser has no such
 // snapshot for puppeteer.
@@ -174,6 +180,7 @@ test('a keyboard alone completes the setup, the page saying what the screen show
       // The flash warning's box first, then the list; the entry box's field is not in the order.
       await page.keyboard.press('Tab');
       assert.equal(await page.evaluate(() => document.activeElement.id), 'gentle');
+      assert.ok(await focusRing(page) >= 2, 'a focus ring on the gentle box');
       await page.keyboard.press('Tab');
       assert.equal(await page.evaluate(() => document.activeElement.id), 'mirror-list');
       assert.equal(await page.evaluate(() => document.body.classList.contains('mirror-focus')), true, 'the screen shows the focus');
@@ -203,6 +210,7 @@ test('a keyboard alone completes the setup, the page saying what the screen show
         assert.deepEqual(now.words, now.screen, `the words at key read ${reads}`);
         if (now.screen.boxOpen) {
           assert.equal(now.focus, 'entry', 'the entry box has the focus');
+          assert.ok(await focusRing(page) >= 2, 'a focus ring on the entry box');
           assert.equal(now.label, now.prompt);
         } else {
           assert.equal(now.focus, 'mirror-list');
@@ -232,8 +240,11 @@ test('a keyboard alone completes the setup, the page saying what the screen show
       // The end card has the focus, its links next in the order.
       assert.equal(await page.evaluate(() => document.activeElement.id), 'over-text');
       assert.match(await page.evaluate(() => document.getElementById('over-detail').textContent), /^It ran for \d+ s\.$/);
-      await page.keyboard.press('Tab');
-      assert.equal(await page.evaluate(() => document.activeElement.id), 'again');
+      for (const id of ['again', 'setup-again']) {
+        await page.keyboard.press('Tab');
+        assert.equal(await page.evaluate(() => document.activeElement.id), id);
+        assert.ok(await focusRing(page) >= 2, `a focus ring on ${id}`);
+      }
 
       // A later visit: nothing but Enter, Space, a click or a tap on the start starts the show.
       await page.reload();
@@ -243,6 +254,7 @@ test('a keyboard alone completes the setup, the page saying what the screen show
       for (let i = 0; i < 3; i++) {
         await page.keyboard.press('Tab');
         order.push(await page.evaluate(() => document.activeElement.id || document.activeElement.className));
+        assert.ok(await focusRing(page) >= 2, `a focus ring on ${order[i]}`);
       }
       assert.deepEqual(order, ['gentle', 'start', 'setup-again']);
       await sleep(200);
