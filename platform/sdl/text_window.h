@@ -22,7 +22,8 @@ std::uint16_t readWindowKey();
 void clearTextWindow();
 void writeWindowLine(const char* line);
 
-// Which text screen this run uses: chosen at its first open (textscreen_sdl.cpp), kept to the end.
+// Which text screen this run uses: chosen at its first open (textscreen_choice_posix.cpp and its
+// Windows twin), kept to the end.
 enum class TextScreenChoice { NotChosen, Terminal, Window };
 TextScreenChoice& textScreenChoice();
 

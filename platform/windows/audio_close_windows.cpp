@@ -1,3 +1,4 @@
+// POSIX twin: platform/posix/audio_close_posix.cpp.
 // On Windows SDL's audio thread waits on the system's own output (WASAPI or DirectSound) with a
 // timeout, so the close always comes back: it needs no waking. The callback's thread is still
 // noted, as it tells that the output has started playing.

@@ -1,3 +1,4 @@
+// POSIX twin: platform/posix/console_posix.cpp.
 // The console's mode 3 clear on Windows, through the console's own calls: its virtual-terminal
 // mode is off (console_line.cpp writes the lines).
 #include "platform/console.h"

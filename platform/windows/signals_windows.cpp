@@ -1,3 +1,4 @@
+// POSIX twin: platform/posix/signals_posix.cpp.
 // The console's control events as the show's signals: Ctrl+C and Ctrl+Break count as SIGINT,
 // closing the console, logging off and shutting down as SIGTERM. They only set the flag that the
 // frame loop and the dialog look at, so the orderly shutdown runs as on Linux, with exit code

@@ -1,3 +1,4 @@
+// POSIX twin: platform/posix/steady_clock_posix.cpp.
 // The monotonic clock and the time of day of the window build on Windows: the performance
 // counter, and waits on a high-resolution waitable timer, so that a retrace wait of 14.27 ms
 // ends within a fraction of a millisecond of its moment instead of on the 15.6 ms system tick.

@@ -1,3 +1,4 @@
+// POSIX twin: platform/posix/textscreen_choice_posix.cpp.
 // The window build's text screen and console on Windows: always the console's. A console program
 // always has one, the one it was started from or the one Windows opens for it when it is
 // double-clicked, so the show's window never stands in for it.

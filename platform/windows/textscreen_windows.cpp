@@ -1,3 +1,4 @@
+// POSIX twin: platform/posix/textscreen_posix.cpp.
 // The text screen on a Windows console: text memory written cell for cell into a screen buffer of
 // its own (the console's attributes are the VGA's), and keys from ReadConsoleInputW, which gives
 // the PC's scan codes as they are. The console's virtual-terminal output is not used: wine's

@@ -1,6 +1,7 @@
 # The Windows build (cmake/mingw-w64.cmake, `make windows`): SDL2, libxmp and libpng from the
-# prefix that scripts/windows-deps.sh cross-builds, the POSIX pieces swapped for their Windows
-# twins in platform/windows/, a statically linked C++ runtime, and the tests run under wine.
+# prefix that scripts/windows-deps.sh cross-builds, a statically linked C++ runtime, and the tests
+# run under wine. The Windows files themselves are platform/windows/ (its CMakeLists.txt) and the
+# tools' *_windows.cpp.
 if(NOT VARTELIO_WIN_PREFIX)
   set(VARTELIO_WIN_PREFIX ${CMAKE_BINARY_DIR}/deps/prefix)
 endif()
@@ -26,19 +27,6 @@ file(COPY ${VARTELIO_WIN_DLLS} DESTINATION ${CMAKE_BINARY_DIR})
 # zlib, under libpng, is linked in too.
 set(ZLIB_LIBRARY /usr/${VARTELIO_MINGW_HOST}/lib/libz.a CACHE FILEPATH "zlib for libpng")
 
-# Each POSIX source and what stands in for it here.
-set(VARTELIO_TWINS
-  sound/files.cpp                              platform/windows/files_windows.cpp
-  platform/common/signals.cpp                  platform/windows/signals_windows.cpp
-  platform/terminal/textscreen_terminal.cpp    platform/windows/textscreen_windows.cpp
-  platform/terminal/console_terminal.cpp       platform/windows/console_windows.cpp
-  platform/sdl/textscreen_sdl.cpp              platform/windows/textscreen_choice_windows.cpp
-  platform/sdl/steady_clock.cpp                platform/windows/steady_clock_windows.cpp
-  platform/sdl/x11_display_lost.cpp            platform/windows/display_lost_windows.cpp
-  platform/sdl/audio_close_posix.cpp           platform/windows/audio_close_windows.cpp
-  tools/capture/interrupt.cpp                  platform/windows/capture_interrupt_windows.cpp
-  tools/capture/process_posix.cpp              platform/windows/capture_process_windows.cpp
-)
 # Tests of what Windows does not have, by file: each name and why it is left out.
 set(VARTELIO_LINUX_ONLY_TESTS
   # a real terminal driven through tmux (the console's own test is tests/windows/program.sh)
@@ -72,7 +60,7 @@ string(JOIN ":" VARTELIO_TEST_FILTER
   Folders.TheCurrentFolderWithTheModuleOrTheInstalledLayout)
 set(VARTELIO_TEST_FILTER "-${VARTELIO_TEST_FILTER}")
 # Tests of the Windows pieces themselves.
-set(VARTELIO_PLATFORM_TESTS tests/windows/*_tests.cpp)
+set(VARTELIO_PLATFORM_TESTS windows/*_tests.cpp)
 
 # The capture and the tests write files through the C library's POSIX names; these are the
 # Windows meanings (binary files, descriptors not inherited by ffmpeg).

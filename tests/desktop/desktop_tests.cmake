@@ -6,9 +6,9 @@ if(X11_FOUND AND X11_XTest_FOUND)
   vartelio_program(desktop_tests platform_headless)
   target_link_libraries(desktop_tests PRIVATE platform_terminal X11::X11 X11::Xtst GTest::gtest GTest::gtest_main)
   target_compile_definitions(desktop_tests PRIVATE
-    VARTELIO_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}" VARTELIO_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    VARTELIO_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VARTELIO_BINARY_DIR="${CMAKE_BINARY_DIR}")
   add_dependencies(desktop_tests vartelio installed_data)
-  gtest_discover_tests(desktop_tests WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} DISCOVERY_TIMEOUT 60
+  gtest_discover_tests(desktop_tests WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 120)
 else()
   message(WARNING "libX11 and libXtst are missing: the window's setup dialog is not tested (scripts/deps.sh test installs them)")

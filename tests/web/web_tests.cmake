@@ -12,7 +12,7 @@ add_executable(dialog_reference ${CMAKE_CURRENT_LIST_DIR}/dialog_reference.cpp)
 vartelio_program(dialog_reference platform_headless)
 
 find_program(MAKE_PROGRAM NAMES make gmake REQUIRED)
-add_test(NAME web_site COMMAND ${MAKE_PROGRAM} --no-print-directory web WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+add_test(NAME web_site COMMAND ${MAKE_PROGRAM} --no-print-directory web WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
 set_tests_properties(web_site PROPERTIES FIXTURES_SETUP web_site TIMEOUT 1200)
 
 file(GLOB WEB_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.test.mjs)
@@ -24,7 +24,7 @@ foreach(test_file IN LISTS WEB_TESTS)
     if(browser STREQUAL "firefox")
       set(test_name web_${name}_firefox)
     endif()
-    add_test(NAME ${test_name} COMMAND node --test ${test_file} WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+    add_test(NAME ${test_name} COMMAND node --test ${test_file} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
     set_tests_properties(${test_name} PROPERTIES FIXTURES_REQUIRED web_site RESOURCE_LOCK browser TIMEOUT 600
       ENVIRONMENT "VARTELIO_BROWSER=${browser};VARTELIO_CAPTURE=$<TARGET_FILE:vartelio-capture>;VARTELIO_DIALOG_REFERENCE=$<TARGET_FILE:dialog_reference>")
   endforeach()

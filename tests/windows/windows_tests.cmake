@@ -7,9 +7,9 @@ if(NOT VARTELIO_WINDOWS_TESTS OR VARTELIO_SANITIZE OR VARTELIO_FUZZ OR WIN32)
   return()
 endif()
 
-set(VARTELIO_WIN_BUILD ${CMAKE_CURRENT_SOURCE_DIR}/build-win)
+set(VARTELIO_WIN_BUILD ${PROJECT_SOURCE_DIR}/build-win)
 find_program(MAKE_PROGRAM NAMES make gmake REQUIRED)
-add_test(NAME windows_build COMMAND ${MAKE_PROGRAM} --no-print-directory windows WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+add_test(NAME windows_build COMMAND ${MAKE_PROGRAM} --no-print-directory windows WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
 set_tests_properties(windows_build PROPERTIES FIXTURES_SETUP windows_build TIMEOUT 1800)
 
 # The suite's own tests run four at a time inside this one.

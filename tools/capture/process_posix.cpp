@@ -1,3 +1,4 @@
+// Windows twin: tools/capture/process_windows.cpp.
 // ffmpeg as a child process on POSIX: posix_spawnp with its arguments as they are (no shell),
 // waitpid polled so that an interrupt ends the wait, SIGTERM to end it early.
 #include "tools/capture/process.h"

@@ -1,3 +1,4 @@
+// Windows twin: platform/windows/textscreen_windows.cpp.
 // The text screen in the terminal the program was started from, in the way of a text-screen
 // library: the dialog writes text memory, and this side only draws it (alternate screen, raw
 // keys) and reads keys. The screen is drawn on the terminal the keys come from, whatever standard

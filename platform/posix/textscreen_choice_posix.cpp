@@ -1,3 +1,4 @@
+// Windows twin: platform/windows/textscreen_choice_windows.cpp.
 // The window build's text screen and console: the terminal's, or the show's window when no
 // terminal can show them. The choice is made when the screen first opens and kept for the run:
 //   - standard input or standard output is a terminal: the terminal, as always;

@@ -1,3 +1,4 @@
+// Windows twin: platform/windows/display_lost_windows.cpp.
 // The X server going away under the window (it ended, or closed the connection). Xlib calls its
 // I/O error handler from inside the call that found out, and would end the program with exit(),
 // whose handlers then wait on the dead connection for ever; it lets no handler return into the

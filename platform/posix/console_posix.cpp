@@ -1,3 +1,4 @@
+// Windows twin: platform/windows/console_windows.cpp.
 // The console's mode 3 clear on a Linux terminal: ANSI erase and home (console_line.cpp writes
 // the lines).
 #include "platform/console.h"

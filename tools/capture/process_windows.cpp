@@ -1,3 +1,4 @@
+// POSIX twin: tools/capture/process_posix.cpp.
 // ffmpeg as a child process on Windows: CreateProcessW with each argument quoted as the C
 // runtime parses a command line, the frame pipe's read end and the log as its standard input and
 // error (inherited, nothing else is), its end polled so that an interrupt ends the wait.

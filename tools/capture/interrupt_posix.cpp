@@ -1,3 +1,4 @@
+// Windows twin: tools/capture/interrupt_windows.cpp.
 // The capture's own signal handlers. The show's handlers are not used here: they end the program
 // from inside the frame loop, before the capture could close what it writes.
 #include "tools/capture/interrupt.h"

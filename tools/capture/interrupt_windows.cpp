@@ -1,3 +1,4 @@
+// POSIX twin: tools/capture/interrupt_posix.cpp.
 // The capture's own handling of the console's control events: Ctrl+C and Ctrl+Break count as
 // SIGINT, closing the console as SIGTERM. They only set the flag that the run looks at every
 // retrace and in its waits for ffmpeg. Windows ends the process once a close event's handler

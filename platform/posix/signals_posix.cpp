@@ -1,3 +1,4 @@
+// Windows twin: platform/windows/signals_windows.cpp.
 // SIGINT and SIGTERM only set a flag; the frame loop and the dialog's key wait look at it and run
 // the normal shutdown, so the terminal and the sound device are always restored. The flag also
 // sets an alarm: when it goes off, the orderly shutdown has not happened, and the program ends

@@ -1,3 +1,4 @@
+// Windows twin: platform/windows/steady_clock_windows.cpp.
 // The monotonic clock and the time of day of the window build, over POSIX clocks.
 #include "platform/monotonic_clock.h"
 #include "platform/sdl/steady_clock.h"

@@ -1,3 +1,4 @@
+// Windows twin: platform/windows/audio_close_windows.cpp.
 // SDL's close waits for its audio thread, and that thread can sit for ever in the sound server's
 // poll when the server stops taking sound (a suspended or hung sink). A signal with a handler that
 // does nothing ends such a poll; the thread then sees the device closing and ends, so the close,
