@@ -107,6 +107,8 @@ function setState() {
   document.body.classList.toggle('ended', page.state === 'ended');
   element('loading').hidden = page.state !== 'loading';
   element('intro-setup').hidden = !(page.state === 'loading' || dialogShown());
+  element('screen').setAttribute('aria-label', dialogShown() ? 'The sound setup, in words below'
+    : page.state === 'waiting' ? 'The show\'s first picture' : showShown() ? 'The show' : 'The show\'s screen');
 }
 
 // A console line, said in words as it comes.
