@@ -2,8 +2,11 @@
 # make test: install what is missing, build, and run the whole test suite.
 # make web: install what is missing, and build the show as a static site into build-web/site.
 # make install: build, and install under PREFIX (default /usr/local), into DESTDIR when given.
-# make deb: build the Debian package build/vartelio_<version>_amd64.deb (installed under /usr).
-# make windows: install what is missing, and cross-build build-win/vartelio-win64.zip and the tests.
+# make deb: build the Debian package build/vartelio_<version>_amd64.deb (installed under /usr); the
+#   package's own files (debian-binary, control.tar.gz) are written under umask 022, whatever the shell's.
+# make windows: install what is missing, and cross-build build-win/vartelio-VERSION-win64.zip and the tests.
+# make dist: the release from the commit: vartelio-VERSION.tar.gz, the .deb, the Windows zip and
+#   SHA256SUMS of the three in build/dist (the packages built as make deb and make windows do).
 BUILD ?= build
 PREFIX ?= /usr/local
 DEB_BUILD ?= $(BUILD)/deb
@@ -11,7 +14,7 @@ WEB_BUILD ?= build-web
 WIN_BUILD ?= build-win
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test build configure web install deb windows
+.PHONY: run test build configure web install deb windows windows-zip dist
 
 run:
 	@scripts/deps.sh run
@@ -43,7 +46,7 @@ deb:
 	cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
 	  -DVARTELIO_TESTS=OFF -DVARTELIO_BENCH=OFF >/dev/null
 	cmake --build $(DEB_BUILD) -j $(JOBS)
-	cd $(DEB_BUILD) && cpack -G DEB >/dev/null
+	cd $(DEB_BUILD) && umask 022 && cpack -G DEB >/dev/null
 	cp $(DEB_BUILD)/vartelio_*_amd64.deb $(BUILD)/
 
 windows:
@@ -51,3 +54,14 @@ windows:
 	cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
 	  -DVARTELIO_TESTS=ON -DVARTELIO_BENCH=ON -DVARTELIO_WEB_TESTS=OFF >/dev/null
 	cmake --build $(WIN_BUILD) -j $(JOBS)
+
+windows-zip:
+	@scripts/windows-deps.sh $(WIN_BUILD)
+	cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build $(WIN_BUILD) -j $(JOBS) --target windows_zip
+
+VERSION = $(shell sed -n "s/^project.vartelio VERSION \([^ ]*\).*/\1/p" CMakeLists.txt)
+dist:
+	@scripts/dist.sh --check
+	@$(MAKE) --no-print-directory deb windows-zip
+	scripts/dist.sh $(BUILD)/dist $(BUILD)/vartelio_$(VERSION)_amd64.deb $(WIN_BUILD)/vartelio-$(VERSION)-win64.zip

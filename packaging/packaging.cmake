@@ -26,6 +26,26 @@ endif()
 set(VARTELIO_FONT ${CMAKE_BINARY_DIR}/cp437-8x16.psf)
 set(VARTELIO_MAN ${CMAKE_BINARY_DIR}/packaging/vartelio.6.gz)
 set(VARTELIO_CHANGELOG ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
+# The release's date, for the metainfo's <releases>: NEWS.md's heading of this version.
+file(STRINGS ${CMAKE_SOURCE_DIR}/NEWS.md VARTELIO_RELEASE_HEADING REGEX "^## ${PROJECT_VERSION} \\([0-9-]+\\)$")
+if(NOT VARTELIO_RELEASE_HEADING MATCHES "\\(([0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9])\\)")
+  message(FATAL_ERROR "NEWS.md has no heading \"## ${PROJECT_VERSION} (YYYY-MM-DD)\" for this version")
+endif()
+set(VARTELIO_RELEASE_DATE ${CMAKE_MATCH_1})
+# A licence text as the body of a paragraph of the copyright file: each line indented by one
+# space, an empty line as " .".
+function(vartelio_dep5_text file out)
+  file(READ ${file} text)
+  string(REGEX REPLACE "[ \t\n]+$" "" text "${text}")
+  string(REGEX REPLACE "[ \t]+\n" "\n" text "${text}")
+  string(REPLACE "\n" "\n " text " ${text}")
+  string(REPLACE "\n \n" "\n .\n" text "${text}")
+  string(REPLACE "\n \n" "\n .\n" text "${text}")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+vartelio_dep5_text(${CMAKE_SOURCE_DIR}/LICENSE VARTELIO_LICENSE_EXPAT)
+vartelio_dep5_text(${CMAKE_SOURCE_DIR}/LICENSES/CC-BY-4.0.txt VARTELIO_LICENSE_CC_BY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/copyright.in ${CMAKE_BINARY_DIR}/packaging/copyright @ONLY)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/vartelio.6 ${CMAKE_BINARY_DIR}/packaging/vartelio.6 @ONLY)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog ${CMAKE_BINARY_DIR}/packaging/changelog @ONLY)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/org.vartelio.vartelio.metainfo.xml ${CMAKE_BINARY_DIR}/packaging/org.vartelio.vartelio.metainfo.xml @ONLY)
@@ -47,7 +67,7 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/org.vartelio.vartelio.desktop DESTINATIO
 install(FILES ${CMAKE_BINARY_DIR}/packaging/org.vartelio.vartelio.metainfo.xml DESTINATION share/metainfo)
 install(DIRECTORY ${VARTELIO_ICON_DIR}/ DESTINATION share/icons/hicolor)
 install(FILES ${VARTELIO_MAN} DESTINATION share/man/man6)
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${VARTELIO_CHANGELOG} DESTINATION share/doc/vartelio)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/copyright ${VARTELIO_CHANGELOG} DESTINATION share/doc/vartelio)
 
 # The .deb (cpack -G DEB, run by `make deb` in a build configured for /usr): its dependencies are
 # those dpkg-shlibdeps finds for the program's libraries.
@@ -67,4 +87,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR})
+# Every member of the .deb dated at the last commit: cpack's archives take SOURCE_DATE_EPOCH.
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/packaging/cpack-dates.cmake)
+file(WRITE ${CPACK_PROJECT_CONFIG_FILE}
+  "if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})\n  set(ENV{SOURCE_DATE_EPOCH} ${VARTELIO_SOURCE_DATE_EPOCH})\nendif()\n")
 include(CPack)

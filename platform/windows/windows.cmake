@@ -72,8 +72,9 @@ set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/env WINEPREFIX=${CMAKE_BINARY_DIR}/wi
     ${VARTELIO_WINE})
 
 # The zip a Windows user unpacks: the program and the capture tool, the DLLs beside them, the
-# module, a short README and the licences of everything inside.
-set(VARTELIO_ZIP ${CMAKE_BINARY_DIR}/vartelio-win64.zip)
+# module, a short README and the licences of everything inside (packaging/notices.cmake), packed
+# the same way every time from the same commit (packaging/pack-zip.sh).
+set(VARTELIO_ZIP ${CMAKE_BINARY_DIR}/vartelio-${PROJECT_VERSION}-win64.zip)
 set(VARTELIO_ZIP_DIR ${CMAKE_BINARY_DIR}/zip/vartelio)
 set(VARTELIO_SOURCES_DIR ${CMAKE_BINARY_DIR}/deps/src)
 add_custom_command(
@@ -90,10 +91,16 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E copy /usr/share/doc/gcc-mingw-w64-base/copyright ${VARTELIO_ZIP_DIR}/licences/gcc-runtime.txt
   COMMAND ${CMAKE_COMMAND} -E copy /usr/share/doc/mingw-w64-common/copyright ${VARTELIO_ZIP_DIR}/licences/mingw-w64-runtime.txt
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/assets/README.md ${VARTELIO_ZIP_DIR}/licences/pictures.md
-  COMMAND ${VARTELIO_MINGW_HOST}-strip --strip-all ${VARTELIO_ZIP_DIR}/vartelio.exe ${VARTELIO_ZIP_DIR}/vartelio-capture.exe
-  COMMAND ${VARTELIO_MINGW_HOST}-strip --strip-unneeded ${VARTELIO_ZIP_DIR}/SDL2.dll ${VARTELIO_ZIP_DIR}/libxmp.dll
-  COMMAND cd ${CMAKE_BINARY_DIR}/zip && zip -q -r -9 ${VARTELIO_ZIP} vartelio
+  COMMAND ${CMAKE_COMMAND} -DKIND=windows -DDEST=${VARTELIO_ZIP_DIR} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
+          -DLIBS=${VARTELIO_SOURCES_DIR} -DVERSION=${PROJECT_VERSION} -P ${CMAKE_SOURCE_DIR}/packaging/notices.cmake
+  # strip writes the time into a program's header: the last commit's.
+  COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${VARTELIO_SOURCE_DATE_EPOCH}
+          ${VARTELIO_MINGW_HOST}-strip --strip-all ${VARTELIO_ZIP_DIR}/vartelio.exe ${VARTELIO_ZIP_DIR}/vartelio-capture.exe
+  COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${VARTELIO_SOURCE_DATE_EPOCH}
+          ${VARTELIO_MINGW_HOST}-strip --strip-unneeded ${VARTELIO_ZIP_DIR}/SDL2.dll ${VARTELIO_ZIP_DIR}/libxmp.dll
+  COMMAND sh ${CMAKE_SOURCE_DIR}/packaging/pack-zip.sh ${VARTELIO_ZIP_DIR} ${VARTELIO_ZIP} ${VARTELIO_SOURCE_DATE_EPOCH}
   DEPENDS vartelio vartelio-capture ${CMAKE_CURRENT_LIST_DIR}/README.txt ${CMAKE_SOURCE_DIR}/vartelio.s3m
+          ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/packaging/notices.cmake ${CMAKE_SOURCE_DIR}/packaging/pack-zip.sh
   COMMENT "Packing ${VARTELIO_ZIP}"
   VERBATIM)
 add_custom_target(windows_zip ALL DEPENDS ${VARTELIO_ZIP})

@@ -20,4 +20,12 @@ set_tests_properties(desktop_install PROPERTIES TIMEOUT 300)
 if(NOT VARTELIO_SANITIZE)
   add_test(NAME desktop_deb COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/deb.test.sh ${CMAKE_BINARY_DIR})
   set_tests_properties(desktop_deb PROPERTIES TIMEOUT 1200)
+  # The .deb, the Windows zip and the web site each built twice in fresh clones of the commit and
+  # compared byte for byte, with the version checked in each (long: see HACKING.md). The clones
+  # take the libraries the Windows and web builds made, so it comes after them, and it builds
+  # beside no real-time test.
+  add_test(NAME reproducible_packages COMMAND bash ${PROJECT_SOURCE_DIR}/tests/reproducible.test.sh
+           ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/reproducible)
+  set_tests_properties(reproducible_packages PROPERTIES LABELS long TIMEOUT 3600 SKIP_RETURN_CODE 77
+                       FIXTURES_REQUIRED "windows_build;web_site" RESOURCE_LOCK "wine;browser")
 endif()

@@ -6,7 +6,7 @@
 # window then shows the show and Esc ends it with 0; without the module the start ends on its
 # error line, also with 0.
 #
-#   tests/windows/program.sh BUILD_DIR      (the Windows build: vartelio-win64.zip, wine/)
+#   tests/windows/program.sh BUILD_DIR      (the Windows build: vartelio-VERSION-win64.zip, wine/)
 set -euo pipefail
 build=$(cd "${1:?the Windows build folder}" && pwd)
 work=$(mktemp -d)
@@ -18,7 +18,8 @@ socket=$work/tmux.sock
 # the test still runs on a machine of two.
 export SDL_RENDER_DRIVER=software
 mkdir "$work/show"
-(cd "$work/show" && unzip -q "$build/vartelio-win64.zip")
+version=$(sed -n 's/^project(vartelio VERSION \([^ ]*\).*/\1/p' "$(dirname "$0")/../../CMakeLists.txt")
+(cd "$work/show" && unzip -q "$build/vartelio-$version-win64.zip")
 show=$work/show/vartelio
 
 # The program in an 80x25 console; its exit code lands in a file. Ctrl+C in the console reaches
