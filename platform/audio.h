@@ -52,6 +52,10 @@ void unlockAudio();
 // has come where it cannot. A silent sink plays from its start.
 bool audioStarted();
 
+// True once the open host output has been lost (its device removed, its sound server gone) while
+// the host may still call for sound at its pace. False for the silent sink.
+bool audioLost();
+
 // Why the rest of the show is silent: its output never started playing, or stopped asking for sound.
 enum class SilenceCause : std::uint8_t { NeverStarted, Stopped };
 // Tells whoever watches the show that it goes on without sound, and why.

@@ -11,4 +11,14 @@ void clearTextScreen();
 // Writes the text and a line end to standard output and flushes it.
 void writeConsoleLine(const char* text);
 
+// A line that helps the reader of a closing line (which file, what to do next), never one of the
+// program's own lines: under them in the show's window when it holds the text screen, otherwise
+// on standard error; standard output keeps only the lines.
+void writeConsoleNote(const char* text);
+
+// After the closing lines of an exit on an error: where they would vanish with the program (a
+// console window that the program's own start opened, as a double-click does), says "Press any
+// key to close." and waits for a key, Ctrl+C or a signal; anywhere else returns at once.
+void holdClosingLines();
+
 } // namespace platform

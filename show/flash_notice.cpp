@@ -54,6 +54,17 @@ constexpr Glyph Font[] = {
     {',', {".....", ".....", ".....", ".....", ".....", "..#..", ".#..."}},
     {'.', {".....", ".....", ".....", ".....", ".....", ".....", "..#.."}},
     {':', {".....", "..#..", ".....", ".....", ".....", "..#..", "....."}},
+    // The small letters of the program's name and its option, typed as they are typed.
+    {'a', {".....", ".....", ".###.", "....#", ".####", "#...#", ".####"}},
+    {'e', {".....", ".....", ".###.", "#...#", "#####", "#....", ".###."}},
+    {'g', {".....", ".####", "#...#", "#...#", ".####", "....#", ".###."}},
+    {'i', {"..#..", ".....", ".##..", "..#..", "..#..", "..#..", ".###."}},
+    {'l', {".##..", "..#..", "..#..", "..#..", "..#..", "..#..", ".###."}},
+    {'n', {".....", ".....", "#.##.", "##..#", "#...#", "#...#", "#...#"}},
+    {'o', {".....", ".....", ".###.", "#...#", "#...#", "#...#", ".###."}},
+    {'r', {".....", ".....", "#.##.", "##..#", "#....", "#....", "#...."}},
+    {'t', {".#...", ".#...", "###..", ".#...", ".#...", ".#..#", "..##."}},
+    {'v', {".....", ".....", "#...#", "#...#", "#...#", ".#.#.", "..#.."}},
 };
 
 enum Ink : std::uint8_t { Black, Amber, Grey, Dim };
@@ -65,17 +76,19 @@ struct Line {
     Ink ink;
 };
 
+// The keys are said as the notice answers them: G for the gentle show, any other key for the
+// full one, Esc to leave; and how to have the gentle show from the start next time.
 constexpr Line Notice[] = {
     {"WARNING", 3, Amber},
-    {"", 1, Grey},
     {"THIS SHOW FLASHES WHITE", 2, Grey},
     {"ON THE BEAT, AT TIMES", 2, Grey},
     {"SEVERAL TIMES A SECOND.", 2, Grey},
     {"", 1, Grey},
-    {"FOR FEWER, SOFTER FLASHES", 2, Grey},
-    {"START: VARTELIO --GENTLE", 2, Amber},
-    {"", 2, Grey},
-    {"ANY KEY: ON    ESC: LEAVE", 1, Dim},
+    {"G: THE GENTLE SHOW", 2, Amber},
+    {"ANY OTHER KEY: FULL SHOW", 2, Grey},
+    {"ESC: LEAVE", 2, Grey},
+    {"THE GENTLE SHOW HAS FEWER, SOFTER FLASHES.", 1, Dim},
+    {"TO START IT GENTLE: vartelio --gentle", 1, Dim},
 };
 
 constexpr Line GentleNotice[] = {
@@ -86,8 +99,9 @@ constexpr Line GentleNotice[] = {
     {"CLOSER THAN HALF A SECOND.", 2, Grey},
     {"", 1, Grey},
     {"THE SHOW STILL FLASHES.", 2, Grey},
-    {"", 2, Grey},
-    {"ANY KEY: ON    ESC: LEAVE", 1, Dim},
+    {"", 1, Grey},
+    {"ANY KEY: THE SHOW", 2, Grey},
+    {"ESC: LEAVE", 2, Grey},
 };
 
 constexpr int GlyphWidth = 5;
@@ -137,7 +151,7 @@ void drawNotice(const Line (&lines)[N]) {
 
 } // namespace
 
-ShowEnding showFlashNotice(bool gentle) {
+NoticeAnswer showFlashNotice(bool gentle) {
     gfx::writeDacEntry(Black, 0, 0, 0);
     gfx::writeDacEntry(Amber, 63, 46, 12);
     gfx::writeDacEntry(Grey, 48, 48, 48);
@@ -148,14 +162,15 @@ ShowEnding showFlashNotice(bool gentle) {
         drawNotice(Notice);
     // A key still down from before the notice does not count, Esc included: the one that started
     // the program, or the setup dialog's last key, whose release the window may not have seen yet.
-    bool allUp = false;
+    platform::forgetKeyPresses();
+    NoticeAnswer answer{{ShowEnd::Playing}, gentle};
     for (const std::uint64_t shown = platform::monotonicNs(); platform::monotonicNs() - shown < NoticeNs;) {
         gfx::waitRetrace();
-        if (const int signal = platform::pendingSignal()) return {ShowEnd::Signal, signal};
-        const bool down = platform::anyKeyDown();
-        if (allUp && platform::escDown()) return {ShowEnd::Esc};
-        if (down && allUp) break;
-        allUp = allUp || !down;
+        if (const int signal = platform::pendingSignal()) return {{ShowEnd::Signal, signal}, gentle};
+        const platform::KeyPress key = platform::takeKeyPress();
+        if (key == platform::KeyPress::Esc) return {{ShowEnd::Esc}, gentle};
+        if (key == platform::KeyPress::G) answer.gentle = true;
+        if (key != platform::KeyPress::None) break;
     }
     // The screen as the mode set left it: black, the BIOS palette in the entries used here.
     std::memset(platform::videoMemory(), Black, platform::ScreenBytes);
@@ -164,7 +179,7 @@ ShowEnding showFlashNotice(bool gentle) {
     for (const Ink ink : {Black, Amber, Grey, Dim})
         gfx::writeDacEntry(ink, bios[ink * 3], bios[ink * 3 + 1], bios[ink * 3 + 2]);
     gfx::waitRetrace();
-    return {ShowEnd::Playing};
+    return answer;
 }
 
 } // namespace show

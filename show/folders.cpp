@@ -30,7 +30,13 @@ Folders chooseFolders(const FolderSources& sources, bool& ok) {
 }
 
 FolderSources folderSources() {
-    return {platform::findDataFile(ModuleName), std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")};
+    // An installed module that has gone is looked for where the install put it, and missed there:
+    // the current folder never stands in for it (it would ask the setup again and save the answer
+    // wherever the program was started). A program with no install data folder keeps to the
+    // current folder.
+    std::string installed = platform::findDataFile(ModuleName);
+    if (installed.empty()) installed = platform::dataFilePlace(ModuleName);
+    return {installed, std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")};
 }
 
 std::string enterConfigFolder(const std::string& folder) {

@@ -16,8 +16,9 @@ struct Folders {
     std::string configFolder;        // the folder MIDAS.CFG lives in; empty for the current folder
 };
 
-// What the choice depends on besides the current folder: the installed module's path ("" when
-// none is installed) and the two variables of the environment (nullptr when unset).
+// What the choice depends on besides the current folder: the installed module's path (where the
+// install puts it when it is not there; "" for a host with no installed layout) and the two
+// variables of the environment (nullptr when unset).
 struct FolderSources {
     std::string installedModule;
     const char* xdgConfigHome = nullptr;
@@ -25,7 +26,8 @@ struct FolderSources {
 };
 
 // The current folder wins when it holds the module under any spelling of its name (the file
-// layer's name rule); so does a system without an installed module. An XDG_CONFIG_HOME that is not
+// layer's name rule); otherwise the installed module is played, there or not, so that one gone
+// missing ends on its line with MIDAS.CFG still where it was kept. An XDG_CONFIG_HOME that is not
 // an absolute path is ignored, as the XDG rules ask. With neither variable usable, configFolder
 // stays empty and `ok` false.
 Folders chooseFolders(const FolderSources& sources, bool& ok);

@@ -69,11 +69,37 @@ CommandLine usageError(std::string_view what, std::string_view word) {
     CommandLine line;
     line.run = false;
     line.exitCode = ExitUsage;
-    line.err = "vartelio: " + std::string(what) + " '" + std::string(word) + "'; try 'vartelio --help'\n";
+    line.err = "vartelio: " + std::string(what) + " '" + printableArgument(word) + "'; try 'vartelio --help'\n";
     return line;
 }
 
 } // namespace
+
+std::string printableArgument(std::string_view word) {
+    constexpr char Hex[] = "0123456789ABCDEF";
+    std::string shown;
+    const auto escaped = [&](unsigned char byte) {
+        shown += "\\x";
+        shown += Hex[byte >> 4];
+        shown += Hex[byte & 15];
+    };
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(word[i]);
+        const auto next = i + 1 < word.size() ? static_cast<unsigned char>(word[i + 1]) : 0;
+        if (byte < 0x20 || byte == 0x7F) {
+            escaped(byte);
+        } else if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            escaped(byte);
+            escaped(next);
+            ++i;
+        } else if (byte == '\\') {
+            shown += "\\\\";
+        } else {
+            shown += char(byte);
+        }
+    }
+    return shown;
+}
 
 CommandLine parseCommandLine(int argc, const char* const* argv) {
     CommandLine line;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace show {
 
@@ -28,5 +29,9 @@ struct CommandLine {
 inline constexpr int ExitUsage = 2;
 
 CommandLine parseCommandLine(int argc, const char* const* argv);
+
+// An argument as a line may show it: control characters (C0, DEL and the UTF-8 C1 ones) as \xHH,
+// a backslash as \\, so that a wrong argument cannot set the terminal's title or clear it.
+std::string printableArgument(std::string_view word);
 
 } // namespace show

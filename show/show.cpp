@@ -32,17 +32,23 @@ StartOutcome startUp(const StartOptions& options) {
     else if (!options.settings) setup::ensureSoundConfig();
     gfx::seedRandom(platform::timeOfDaySeed());
     if (!gfx::setGraphicsMode()) return {false};
-    if (options.notice) {
-        // Esc or a signal on the notice ends the show before anything else has started.
-        if (const ShowEnding left = showFlashNotice(gentleFlashes()); left.how != ShowEnd::Playing) {
-            gfx::setTextMode();
-            return {true, 0, left};
-        }
-    }
     // The 203 exit of a failed BackBuffer allocation closes the kit first.
     gfx::setHeapOverflowCleanup(sound::closeSoundKit);
-    if (const std::uint16_t code = sound::openMusic({options.moduleName, options.settings, gfx::allocBackBuffer}))
-        return {true, code};
+    // Every file is read and the kit started before the notice, so that a start which cannot play
+    // ends on its line at once rather than after the notice.
+    const char* file = nullptr;
+    if (const std::uint16_t code = sound::loadMusic({options.moduleName, options.settings, gfx::allocBackBuffer}, &file))
+        return {true, code, {}, file};
+    if (options.notice) {
+        // Esc or a signal on the notice ends the show before the music has started.
+        const NoticeAnswer answer = showFlashNotice(gentleFlashes());
+        if (answer.left.how != ShowEnd::Playing) {
+            if (const std::uint16_t code = shutDown()) return {true, code};
+            return {true, 0, answer.left};
+        }
+        setGentleFlashes(answer.gentle);
+    }
+    if (const std::uint16_t code = sound::playLoadedMusic()) return {true, code};
     if (options.observer) setFrameObserver(options.observer, options.observerUser);
     return {};
 }
@@ -56,7 +62,7 @@ std::uint16_t shutDown() {
 
 ShowEnding endFrame() {
     gfx::presentFrame();
-    if (platform::escDown()) return {ShowEnd::Esc};
+    if (platform::escPressed()) return {ShowEnd::Esc};
     if (const int signal = platform::pendingSignal()) return {ShowEnd::Signal, signal};
     return {ShowEnd::Playing};
 }
@@ -66,7 +72,7 @@ int mainSequence(const StartOptions& options) {
     const StartOutcome started = startUp(options);
     if (!started.screen) return platform::ExitNoScreen;
     if (started.left.how != ShowEnd::Playing) return exitCodeFor(started.left);
-    if (started.soundCode) sound::soundErrorExit(started.soundCode);
+    if (started.soundCode) sound::soundErrorExitAtStart(started.soundCode, started.soundFile);
     const ShowEnding ending = runTimeline();
     if (const std::uint16_t code = shutDown()) sound::soundErrorExit(code);
     return exitCodeFor(ending);

@@ -32,6 +32,7 @@ struct StartOutcome {
     std::uint16_t soundCode = 0; // the sound kit's code when the music could not be started, the
                                  // kit's started stages left for the close of the sound error exit
     ShowEnding left{};           // Esc or a signal on the flash notice, mode 13h set again to text
+    const char* soundFile = nullptr; // the file that failing step read (MIDAS.CFG or the module), or none
     constexpr bool started() const { return screen && soundCode == 0 && left.how == ShowEnd::Playing; }
 };
 StartOutcome startUp(const StartOptions& options = {});

@@ -4,7 +4,9 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace sound {
 
@@ -75,6 +77,7 @@ inline constexpr std::array<std::string_view, 38> SoundErrorMessages = {
 
 // Closes the window (text mode), clears the terminal when standard output is one, writes the
 // line and a line end, and exits with code 0.
-[[noreturn]] void textModeExit(const char* text);
+// Notes for the line's reader follow it (platform::writeConsoleNote).
+[[noreturn]] void textModeExit(const char* text, const std::vector<std::string>& notes = {});
 
 } // namespace sound

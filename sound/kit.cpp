@@ -8,6 +8,10 @@
 
 #include <array>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
 #include <new>
 
 namespace sound {
@@ -131,12 +135,12 @@ std::uint16_t chooseDevice(Kit& k, const SoundSettings& settings) {
 constexpr std::string_view CloseFailurePrefix = "FATAL MIDAS uninitialization failure: ";
 
 // The line is built in a fixed buffer: the longest prefix and message make 73 characters.
-[[noreturn]] void exitWithLine(std::string_view prefix, std::uint16_t code) {
+[[noreturn]] void exitWithLine(std::string_view prefix, std::uint16_t code, const std::vector<std::string>& notes = {}) {
     const std::string_view message = SoundErrorMessages[code < SoundErrorMessages.size() ? code : 1];
     char line[96] = {};
     std::memcpy(line, prefix.data(), prefix.size());
     std::memcpy(line + prefix.size(), message.data(), message.size());
-    textModeExit(line);
+    textModeExit(line, notes);
 }
 
 void check(std::uint16_t code) {
@@ -252,6 +256,21 @@ void saveSoundConfig(const char* name, const SoundSettings& settings) { check(wr
 void soundErrorExit(std::uint16_t code) {
     closeSoundKit();
     exitWithLine(SoundErrorPrefix, code);
+}
+
+void soundErrorExitAtStart(std::uint16_t code, const char* file) {
+    std::vector<std::string> notes;
+    if (file) {
+        namespace fs = std::filesystem;
+        std::error_code error;
+        const fs::path path(file);
+        fs::path folder = path.is_absolute() ? path.parent_path() : fs::current_path(error);
+        if (!path.is_absolute() && path.has_parent_path()) folder /= path.parent_path();
+        notes.push_back("The file: " + path.filename().string() + ", looked for in " + folder.lexically_normal().string());
+    }
+    notes.push_back("To run the sound setup again: vartelio --setup");
+    closeSoundKit();
+    exitWithLine(SoundErrorPrefix, code, notes);
 }
 
 void soundCloseFailureExit(std::uint16_t code) {

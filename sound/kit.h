@@ -56,6 +56,10 @@ void saveSoundConfig(const char* name, const SoundSettings& settings);
 
 // Closes the kit's started stages, then ends on "MIDAS Error: " and the code's message.
 [[noreturn]] void soundErrorExit(std::uint16_t code);
+// The same for a failing start of the show, with notes under the line for its reader: the file
+// the failure was of (`file`, MIDAS.CFG or the module, or null for none) and the folder it was
+// looked for in, and how to run the setup again.
+[[noreturn]] void soundErrorExitAtStart(std::uint16_t code, const char* file);
 
 // For a failing step of the kit's close: releases what the close left behind (the audio device
 // and its thread) without starting the close again, then ends on

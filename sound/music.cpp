@@ -20,18 +20,36 @@ void check(std::uint16_t code) {
 } // namespace
 
 std::uint16_t openMusic(const MusicStart& start) {
+    if (const std::uint16_t code = loadMusic(start, nullptr)) return code;
+    return playLoadedMusic();
+}
+
+std::uint16_t loadMusic(const MusicStart& start, const char** file) {
+    const char* unused = nullptr;
+    const char*& failedFile = file ? *file : unused;
+    failedFile = nullptr;
     MusicClock = {0, 0};
     setSoundDefaults();
-    if (start.settings)
+    if (start.settings) {
         SoundConfig = *start.settings;
-    else if (const std::uint16_t code = readSoundSettings(ConfigFileName, SoundConfig))
+    } else if (const std::uint16_t code = readSoundSettings(ConfigFileName, SoundConfig)) {
+        failedFile = ConfigFileName;
         return code;
+    }
     if (const std::uint16_t code = startSoundKit(SoundConfig)) return code;
     if (start.afterKitStart) start.afterKitStart();
     Module* module = nullptr;
-    if (const std::uint16_t code = loadModule(start.moduleName, &S3mPlayer, nullptr, module)) return code;
+    if (const std::uint16_t code = loadModule(start.moduleName, &S3mPlayer, nullptr, module)) {
+        failedFile = start.moduleName;
+        return code;
+    }
     runningKit()->road.module = module;
-    return playModule(module, 0);
+    return 0;
+}
+
+std::uint16_t playLoadedMusic() {
+    Kit* kit = runningKit();
+    return playModule(kit ? kit->road.module : nullptr, 0);
 }
 
 void startMusic(const MusicStart& start) { check(openMusic(start)); }

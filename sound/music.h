@@ -47,6 +47,14 @@ struct SongPoll {
 // Defaults, the settings, the kit, afterKitStart, the module from position 0, row 0. Answers the
 // first failing code, the stages started so far left marked for the close.
 std::uint16_t openMusic(const MusicStart& start = {});
+// openMusic in its two halves: everything up to the module loaded (each file read, the kit
+// started), and then the module started. Whatever can fail on a missing or bad file fails in the
+// first, so that a start which cannot play fails before anything is shown; closeMusic closes
+// after either.
+// `file` (when given) names the file a failing read was of: ConfigFileName or the module; null
+// when the failure was not a file's.
+std::uint16_t loadMusic(const MusicStart& start = {}, const char** file = nullptr);
+std::uint16_t playLoadedMusic();
 // Stops and frees the module and closes the kit. Answers the first failing code of the stop, with
 // the kit left for the close; a failing step of the close itself ends the program through
 // soundCloseFailureExit.

@@ -49,6 +49,19 @@ void watchOutput(Kit& kit) {
     }
     const std::uint64_t now = platform::monotonicNs();
     const OutputProgress progress = outputProgress(kit.clock);
+    if (platform::audioLost()) {
+        // The default output again, where one is there to open; else the silent one, and a line.
+        platform::closeAudio();
+        platform::AudioFormat obtained{};
+        if (platform::openAudio(platform::AudioSink::Host, progress.format, serviceDevice, &kit.timer, obtained)) {
+            replaceSpeakerOutput(kit.clock, obtained, 0);
+            platform::startAudio();
+            watch.watching = false;
+        } else {
+            goOnSilently(kit, progress, platform::SilenceCause::Stopped);
+        }
+        return;
+    }
     const bool heldUp = now - watch.lastLookNs > LookGapNs;
     watch.lastLookNs = now;
     if (!watch.watching) watch.waitingSinceNs = now;

@@ -50,6 +50,12 @@ TEST(CommandLine, EachOptionAndTheBadOnes) {
         {{"vartelio.s3m"}, false, 2, false, false, "", "vartelio: unexpected argument 'vartelio.s3m'; try 'vartelio --help'\n"},
         {{"-"}, false, 2, false, false, "", "vartelio: unexpected argument '-'; try 'vartelio --help'\n"},
         {{""}, false, 2, false, false, "", "vartelio: unexpected argument ''; try 'vartelio --help'\n"},
+        // Control characters are shown, not sent to the terminal: a title set, a screen clear, a
+        // C1 CSI; a backslash is doubled so the escapes cannot be forged, other UTF-8 kept.
+        {{"--\x1b]2;owned\x07\x1b[2J"}, false, 2, false, false, "",
+         "vartelio: unknown option '--\\x1B]2;owned\\x07\\x1B[2J'; try 'vartelio --help'\n"},
+        {{"x\xc2\x9b" "2J\x7f\\x1B\xc3\xa9\xc4\x81"}, false, 2, false, false, "",
+         "vartelio: unexpected argument 'x\\xC2\\x9B2J\\x7F\\\\x1B\xc3\xa9\xc4\x81'; try 'vartelio --help'\n"},
     };
     for (const Case& c : cases) {
         std::string words;
@@ -116,7 +122,9 @@ TEST_F(Folders, TheCurrentFolderWithTheModuleOrTheInstalledLayout) {
     const Case cases[] = {
         {"the module here", "vartelio.s3m", true, "/x", "/h", "vartelio.s3m", "", true},
         {"the module here in capitals", "VARTELIO.S3M", true, "/x", "/h", "vartelio.s3m", "", true},
-        {"nothing installed", nullptr, false, "/x", "/h", "vartelio.s3m", "", true},
+        // Not there: the installed layout all the same, its MIDAS.CFG kept, the module missed.
+        {"the installed module gone", nullptr, true, "/x", "/h", installed.c_str(), "/x/vartelio", true},
+        {"no installed layout", nullptr, false, "/x", "/h", "vartelio.s3m", "", true},
         {"installed, XDG_CONFIG_HOME", nullptr, true, "/x", "/h", installed.c_str(), "/x/vartelio", true},
         {"installed, no XDG_CONFIG_HOME", nullptr, true, nullptr, "/h", installed.c_str(), "/h/.config/vartelio", true},
         {"installed, a relative XDG_CONFIG_HOME", nullptr, true, "x", "/h", installed.c_str(), "/h/.config/vartelio", true},

@@ -5,13 +5,18 @@
 #include "platform/display.h"
 #include "tools/flashes/analysis.h"
 #include "tools/flashes/show_run.h"
+#include "show_files.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <system_error>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -150,6 +155,53 @@ TEST(ShowFlashes, TheGentleShowStaysWithinThreeWithThePicturesOfTheDefaultOneAtT
     ASSERT_EQ(gentlePictures.size(), defaultPictures.size());
     for (std::size_t k = 0; k < defaultPictures.size(); ++k)
         ASSERT_EQ(gentlePictures[k], defaultPictures[k]) << "retrace " << k;
+}
+
+} // namespace
+
+namespace {
+
+// What is not a module is refused before anything is read: a folder, a link that loops, a FIFO
+// (whose open would wait for a writer) and a device with no end.
+TEST(ShowFlashes, WhatIsNoRegularFileIsRefusedBeforeAnyRead) {
+    const std::filesystem::path folder = testfiles::enterFreshFolder();
+    std::vector<std::string> paths;
+    std::filesystem::create_directory(folder / "folder.s3m");
+    paths.push_back((folder / "folder.s3m").string());
+    std::error_code linked;
+    std::filesystem::create_symlink(folder / "loop.s3m", folder / "loop.s3m", linked);
+    if (!linked) paths.push_back((folder / "loop.s3m").string()); // a host may refuse links
+#ifndef _WIN32
+    ASSERT_EQ(mkfifo((folder / "fifo.s3m").c_str(), 0600), 0);
+    paths.push_back((folder / "fifo.s3m").string());
+    paths.push_back("/dev/zero");
+#endif
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        flashes::ShowRun run;
+        run.modulePath = path;
+        flashes::Report report;
+        std::string error;
+        EXPECT_FALSE(flashes::analyseShow(run, report, error));
+        EXPECT_EQ(error.rfind(path + ": cannot be read", 0), 0u) << error;
+    }
+}
+
+// A song that never reaches the show's end is measured up to where it comes round to its start,
+// and said to be so.
+TEST(ShowFlashes, ASongThatComesRoundBeforeTheShowsEndEndsThere) {
+    testfiles::enterFreshFolder();
+    testfiles::writeShowFiles();
+    flashes::ShowRun run;
+    run.modulePath = "vartelio.s3m";
+    flashes::Report report;
+    std::string error;
+    flashes::RunEnd end = flashes::RunEnd::ShowEnded;
+    ASSERT_TRUE(flashes::analyseShow(run, report, error, &end)) << error;
+    EXPECT_EQ(end, flashes::RunEnd::SongCameRound);
+    // Two patterns of 64 rows at speed 6, tempo 125: 15.36 s, and the run ends within a second of it.
+    EXPECT_GT(report.screens, 15u * 70u);
+    EXPECT_LT(report.screens, 17u * 70u);
 }
 
 } // namespace

@@ -135,3 +135,43 @@ TEST(FlashNotice, ANewEscEndsTheStartUpBeforeTheMusicAnEscStillDownDoesNot) {
 }
 
 } // namespace
+
+namespace {
+
+// The notice's keys, each a tap pressed and let go between two retraces: G gives the gentle show,
+// any other key the full one (or the gentle one it was started as), Esc leaves.
+TEST(FlashNotice, GGivesTheGentleShowAnotherKeyTheShowAsStartedEscLeaves) {
+    struct Case {
+        const char* what;
+        platform::KeyPress key;
+        bool startedGentle;
+        show::ShowEnd how;
+        bool gentle;
+    };
+    const Case cases[] = {
+        {"G", platform::KeyPress::G, false, show::ShowEnd::Playing, true},
+        {"another key", platform::KeyPress::Other, false, show::ShowEnd::Playing, false},
+        {"G on the gentle notice", platform::KeyPress::G, true, show::ShowEnd::Playing, true},
+        {"another key on the gentle notice", platform::KeyPress::Other, true, show::ShowEnd::Playing, true},
+        {"Esc", platform::KeyPress::Esc, false, show::ShowEnd::Esc, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::headless::reset();
+        show::resetShow();
+        platform::headless::tapKeyAtNs(SecondNs + 1, c.key);
+        show::StartOptions options{VARTELIO_SOURCE_DIR "/vartelio.s3m", &NoSoundCard};
+        options.notice = true;
+        options.gentle = c.startedGentle;
+        const show::StartOutcome outcome = show::startUp(options);
+        EXPECT_EQ(outcome.left.how, c.how);
+        EXPECT_EQ(platform::headless::retraceCount(), retraceAt(SecondNs + 1) + (c.how == show::ShowEnd::Playing ? 1 : 0));
+        if (outcome.started()) {
+            EXPECT_EQ(show::gentleFlashes(), c.gentle);
+            show::shutDown();
+        }
+        show::resetShow();
+    }
+}
+
+} // namespace

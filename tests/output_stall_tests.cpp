@@ -49,6 +49,40 @@ TEST_F(OutputStall, TheClockGoesOnAtTheModulesPaceOnASilentOutput) {
     for (int s = 0; s < sound::StageCount; ++s) EXPECT_FALSE(sound::stageMarked(sound::Stage(s))) << s;
 }
 
+// An output that says it is lost (the sound server gone) while it still asks for sound at its pace
+// gives way at the next poll: to the default output opened again where there is one, or to the
+// silent one, told of once; the song keeps its pace either way.
+TEST_F(OutputStall, ALostOutputGivesWayToTheDefaultOneOrTheSilentOne) {
+    for (const bool comesBack : {true, false}) {
+        SCOPED_TRACE(comesBack ? "a default output is there" : "none is");
+        testfiles::writeShowFiles(3);
+        sound::startMusic();
+        auto rowNumber = [] { return int(sound::MusicClock.position) * 64 + int(sound::MusicClock.row); };
+        for (int frame = 0; frame < 140; ++frame) {
+            sound::pollMusicClock();
+            gfx::waitRetrace();
+        }
+        const int before = rowNumber();
+        const std::uint64_t opens = platform::headless::audioOpens();
+        platform::headless::loseHostAudio();
+        if (!comesBack) platform::headless::setHostAudioPresent(false);
+        for (int frame = 0; frame < 701; ++frame) { // 10 s
+            sound::pollMusicClock();
+            gfx::waitRetrace();
+        }
+        EXPECT_EQ(audioState().sink, comesBack ? platform::AudioSink::Host : platform::AudioSink::Silent);
+        EXPECT_TRUE(audioState().running);
+        EXPECT_EQ(platform::headless::audioOpens(), opens + 1);
+        EXPECT_EQ(platform::headless::silenceReports(),
+                  comesBack ? std::vector<platform::SilenceCause>{} : std::vector{platform::SilenceCause::Stopped});
+        const int advanced = (rowNumber() - before + 128) % 128;
+        EXPECT_GE(advanced, 83 - 2);
+        EXPECT_LE(advanced, 83 + 1);
+        sound::stopMusic();
+        platform::headless::reset();
+    }
+}
+
 // Gaps that are not a lost output: the output's slow start (a sound server resuming a sink waits
 // before its second pull), and a main loop that was held up itself (the program was suspended),
 // each followed by the output playing on.

@@ -32,6 +32,7 @@ const flashNotice = (() => {
     show: () => shown(true),
     hide: () => shown(false),
     gentle: () => box.checked,
+    chooseGentle: () => { box.checked = true; },
     args: () => ['--no-warning', ...(box.checked ? ['--gentle'] : [])],
   };
 })();

@@ -151,7 +151,8 @@ async function start() {
     setState();
     Module._vartelio_poster();
     showPanel('start-panel');
-    await startPressed();
+    // G on the start screen answers the notice as the program's own notice does: the gentle show.
+    if (await startPressed() === 'gentle') flashNotice.chooseGentle();
     showPanel(null);
     flashNotice.hide();
   }
@@ -164,27 +165,35 @@ async function start() {
 }
 
 // The start: the Start button (by a click, a tap, Enter or Space on it), a click or a tap on the
-// poster or beside it, or Enter or Space while no control has the focus. No other key starts the show, so that
-// Tab reaches the gentle box and "Set up sound again" first.
+// poster or beside it, Enter or Space while no control has the focus, or G for the gentle show
+// (answers 'gentle' then). No other key starts the show, so that Tab reaches the gentle box and
+// "Set up sound again" first.
 function startPressed() {
   return new Promise((resolve) => {
     const button = element('start');
-    const done = () => {
+    const done = (how) => {
       window.removeEventListener('keydown', key);
-      button.removeEventListener('click', done);
+      button.removeEventListener('click', begin);
       element('stage').removeEventListener('pointerdown', pointer);
-      resolve();
+      resolve(how);
     };
-    const pointer = (e) => { if (!e.target.closest('a, button, label, input')) done(); };
+    const begin = () => done('start');
+    const pointer = (e) => { if (!e.target.closest('a, button, label, input')) begin(); };
     const key = (e) => {
-      if (e.altKey || e.ctrlKey || e.metaKey || (e.key !== 'Enter' && e.key !== ' ')) return;
+      if (e.altKey || e.ctrlKey || e.metaKey || e.repeat) return;
+      if (e.code === 'KeyG') {
+        e.preventDefault();
+        done('gentle');
+        return;
+      }
+      if (e.key !== 'Enter' && e.key !== ' ') return;
       const at = document.activeElement;
       if (at && at !== document.body && at !== element('screen')) return; // the control's own
       e.preventDefault();
-      done();
+      begin();
     };
     window.addEventListener('keydown', key);
-    button.addEventListener('click', done);
+    button.addEventListener('click', begin);
     element('stage').addEventListener('pointerdown', pointer);
   });
 }
@@ -199,6 +208,8 @@ function ranFor(ms) {
 // The end card: how the show ended, in words, and what can come next.
 function ended(code) {
   page.state = 'ended';
+  // A start that could not play ends before the show's first picture: the notice goes with it.
+  flashNotice.hide();
   page.exitCode = code;
   page.ranMs = page.startedMs === null ? 0 : performance.now() - page.startedMs;
   element('controls').hidden = true;

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #ifndef VARTELIO_DATA_FROM_PROGRAM
 #define VARTELIO_DATA_FROM_PROGRAM "../share/games/vartelio"
@@ -15,21 +16,36 @@
 
 namespace platform {
 
-std::string findDataFile(const char* name) {
+std::vector<std::string> dataFolders() {
     namespace fs = std::filesystem;
     std::error_code error;
     const fs::path program = fs::read_symlink("/proc/self/exe", error);
-    fs::path places[3];
-    int count = 0;
+    std::vector<std::string> folders;
     if (!error && program.has_parent_path()) {
-        places[count++] = program.parent_path();
-        places[count++] = program.parent_path() / VARTELIO_DATA_FROM_PROGRAM;
+        folders.push_back(program.parent_path().lexically_normal().string());
+        folders.push_back((program.parent_path() / VARTELIO_DATA_FROM_PROGRAM).lexically_normal().string());
     }
-    places[count++] = VARTELIO_DATA_FOLDER;
-    for (int i = 0; i < count; ++i) {
-        const fs::path candidate = places[i] / name;
+    folders.push_back(fs::path(VARTELIO_DATA_FOLDER).lexically_normal().string());
+    return folders;
+}
+
+std::string findDataFile(const char* name) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    for (const std::string& folder : dataFolders()) {
+        const fs::path candidate = fs::path(folder) / name;
         if (fs::is_regular_file(candidate, error)) return candidate.lexically_normal().string();
     }
+    return {};
+}
+
+std::string dataFilePlace(const char* name) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const std::vector<std::string> folders = dataFolders();
+    // The program's own folder is where a build keeps its data, not an install's data folder.
+    for (std::size_t i = folders.size() > 1 ? 1 : 0; i < folders.size(); ++i)
+        if (fs::is_directory(folders[i], error)) return (fs::path(folders[i]) / name).lexically_normal().string();
     return {};
 }
 

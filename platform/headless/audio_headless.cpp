@@ -20,9 +20,11 @@ struct VirtualAudio {
     bool hostPresent = true;
     bool openFails = false;
     bool hostStalled = false;
+    bool hostLost = false; // the open host output has been lost, and still asks for sound
     // The host's output takes a lead of buffers at its start and then does not play until let
     // go, as a browser's audio context before it runs.
     bool hostStartHeld = false;
+    std::uint64_t opens = 0; // sinks opened since the reset
     // What the show has been told of its sound going silent.
     std::vector<SilenceCause> silences;
     // The open device and its pull.
@@ -75,6 +77,8 @@ bool hostAudioAvailable() { return audio.hostPresent; }
 bool openAudio(AudioSink sink, const AudioFormat& wanted, AudioPull pullWith, void* user, AudioFormat& obtained) {
     closeAudio();
     if (audio.openFails || (sink == AudioSink::Host && !audio.hostPresent)) return false;
+    ++audio.opens;
+    if (sink == AudioSink::Host) audio.hostLost = false;
     audio.state = {};
     audio.state.open = true;
     audio.state.sink = sink;
@@ -110,9 +114,14 @@ bool audioStarted() {
     return audio.state.sink == AudioSink::Silent || (!audio.hostStartHeld && audio.state.pulls > 0);
 }
 
+bool audioLost() { return audio.hostLost && audio.state.open && audio.state.sink == AudioSink::Host; }
+
 void reportSilence(SilenceCause cause) { audio.silences.push_back(cause); }
 
 namespace headless {
+
+void loseHostAudio() { audio.hostLost = true; }
+std::uint64_t audioOpens() { return audio.opens; }
 
 void advanceVirtualAudio(std::uint64_t nowNs) { fillUpTo(nowNs); }
 

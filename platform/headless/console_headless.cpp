@@ -25,6 +25,16 @@ void writeConsoleLine(const char* text) {
     std::fflush(stderr);
 }
 
+// Notes are kept in the transcript marked as such, and not written out: a test's child process
+// matches the lines alone.
+void writeConsoleNote(const char* text) {
+    transcript += "note: ";
+    transcript += text;
+    transcript += '\n';
+}
+
+void holdClosingLines() {}
+
 namespace headless {
 
 const std::string& consoleTranscript() { return transcript; }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/audio.h"
+#include "platform/keyboard.h"
 
 #include <cstdint>
 #include <string>
@@ -18,13 +19,20 @@ std::uint8_t currentMode();
 std::uint64_t retraceCount();
 const std::uint8_t* dacTable(); // 768 bytes, (r, g, b) per entry
 
-// Esc reads as down from the n-th call of escDown on (counted from 0 since reset).
+// Esc reads as down from the n-th call of escPressed on (counted from 0 since reset).
 void pressEscFromQuery(std::uint64_t n);
 // Esc reads as down at and after virtual time t.
 void pressEscFromTimeNs(std::uint64_t t);
 std::uint64_t escQueries();
 // A key other than Esc reads as down from virtual time `from` until `until`.
 void holdKeyNs(std::uint64_t from, std::uint64_t until);
+// A key pressed and let go again at virtual time t, both before the next test sees the key down:
+// only a test that keeps presses sees it.
+struct Tap {
+    std::uint64_t atNs;
+    KeyPress key;
+};
+void tapKeyAtNs(std::uint64_t t, KeyPress key);
 
 // Called after virtual time has advanced to a retrace start, after the audio device has been
 // moved on to it.
@@ -41,6 +49,10 @@ void setHostAudioPresent(bool present);
 void failAudioOpen(bool fail);
 // The host's output stops asking for sound, as a removed or hung device does.
 void stallHostAudio(bool stall);
+// The open host output is lost and says so (audioLost) while it still asks for sound at its pace,
+// as SDL's device does when the sound server goes; a host output opened later is not.
+void loseHostAudio();
+std::uint64_t audioOpens();
 // The host's output takes its first buffers at once and then plays nothing until let go (and
 // audioStarted says false), as a browser's audio context does before it runs.
 void holdHostAudioStart(bool hold);

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
@@ -58,8 +59,12 @@ bool inWindow() { return sdl::textScreenChoice() == Screen::Window; }
 
 } // namespace
 
-void openTextScreen() {
+void sdl::chooseTextScreen() {
     if (sdl::textScreenChoice() == Screen::NotChosen) sdl::textScreenChoice() = choose();
+}
+
+void openTextScreen() {
+    sdl::chooseTextScreen();
     // A desktop that cannot be reached leaves the terminal's screen, whose input then ends at once.
     if (inWindow() && !sdl::openTextWindow()) sdl::textScreenChoice() = Screen::Terminal;
     if (!inWindow()) tty::openTextScreen();
@@ -84,5 +89,13 @@ void writeConsoleLine(const char* text) {
     if (inWindow()) sdl::writeWindowLine(text);
     tty::writeConsoleLine(text);
 }
+
+void writeConsoleNote(const char* text) {
+    if (inWindow()) sdl::writeWindowLine(text);
+    std::fprintf(stderr, "%s\n", text);
+}
+
+// A terminal keeps the lines; the window holds its own at the program's end (text_window.cpp).
+void holdClosingLines() {}
 
 } // namespace platform

@@ -9,10 +9,12 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdio>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -65,19 +67,74 @@ struct SdlAudio {
     bool silentQuit = false;
     // Where the silent sink's pulls go (its thread).
     std::vector<std::uint8_t> scratch;
+    // The host's sound did not answer an open in time: SDL's audio is not touched again this run.
+    bool hostUnanswered = false;
 };
 SdlAudio output;
 
-bool startSubsystem() {
-    if (output.subsystem) return true;
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    output.subsystem = true;
-    return true;
+// How long SDL may take to open the host's output: a sound server that does not answer (stopped,
+// hung) would hold the start for good. The same limit as for an output to start playing.
+constexpr std::chrono::seconds HostOpenLimit{5};
+
+// One open of SDL's audio, on a thread of its own: the subsystem's start where it is not up, then
+// the device. Shared by that thread and the main loop, under its lock; the thread keeps it alive
+// when the main loop has stopped waiting.
+struct HostOpen {
+    std::mutex lock;
+    std::condition_variable done;
+    bool finished = false;
+    bool abandoned = false;  // the main loop waits no more: the thread closes what it opened
+    bool subsystem = false;  // the subsystem was up before, or came up
+    SDL_AudioSpec want{};
+    SDL_AudioSpec have{};
+    SDL_AudioDeviceID device = 0;
+};
+
+void runHostOpen(std::shared_ptr<HostOpen> open) {
+    bool up = open->subsystem;
+    if (!up) {
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        up = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    }
+    SDL_AudioSpec have{};
+    const SDL_AudioDeviceID device = up ? SDL_OpenAudioDevice(nullptr, 0, &open->want, &have, 0) : 0;
+    std::lock_guard<std::mutex> hold(open->lock);
+    if (open->abandoned) {
+        if (device) SDL_CloseAudioDevice(device);
+        return;
+    }
+    open->subsystem = up;
+    open->device = device;
+    open->have = have;
+    open->finished = true;
+    open->done.notify_all();
+}
+
+// SDL's open of the default output, waited for up to HostOpenLimit. 0 when it failed or did not
+// answer in time (then the host's sound is given up for the run); output.subsystem follows.
+SDL_AudioDeviceID openHostInTime(const SDL_AudioSpec& want, SDL_AudioSpec& have) {
+    if (output.hostUnanswered) return 0;
+    auto open = std::make_shared<HostOpen>();
+    open->want = want;
+    open->subsystem = output.subsystem;
+    try {
+        std::thread(runHostOpen, open).detach();
+    } catch (const std::exception&) {
+        return 0;
+    }
+    std::unique_lock<std::mutex> hold(open->lock);
+    if (!open->done.wait_for(hold, HostOpenLimit, [&] { return open->finished; })) {
+        open->abandoned = true;
+        output.hostUnanswered = true;
+        return 0;
+    }
+    output.subsystem = open->subsystem;
+    have = open->have;
+    return open->device;
 }
 
 void stopSubsystem() {
-    if (!output.subsystem) return;
+    if (!output.subsystem || output.hostUnanswered) return;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     output.subsystem = false;
 }
@@ -111,7 +168,6 @@ void silentLoop(SdlAudio* user) {
 } // namespace
 
 bool hostAudioAvailable() {
-    if (!startSubsystem()) return false;
     SDL_AudioSpec want{};
     want.freq = 44100;
     want.format = AUDIO_S16SYS;
@@ -119,7 +175,8 @@ bool hostAudioAvailable() {
     want.samples = 1024;
     want.callback = nullptr; // queued audio: nothing is ever pulled from the probe
     SDL_AudioSpec have{};
-    const SDL_AudioDeviceID probe = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    const SDL_AudioDeviceID probe = openHostInTime(want, have);
+    if (output.hostUnanswered) return false;
     if (probe == 0) {
         if (!output.open) stopSubsystem();
         return false;
@@ -135,8 +192,8 @@ bool openAudio(AudioSink sink, const AudioFormat& wanted, AudioPull pull, void* 
     output.format.bufferFrames = pullFramesFor(wanted.rate);
     output.pull = pull;
     output.pullUser = user;
+    if (sink == AudioSink::Host && output.hostUnanswered) return false;
     if (sink == AudioSink::Host) {
-        if (!startSubsystem()) return false;
         SDL_AudioSpec want{};
         want.freq = int(wanted.rate);
         want.format = sdlFormat(wanted.bits);
@@ -145,7 +202,12 @@ bool openAudio(AudioSink sink, const AudioFormat& wanted, AudioPull pull, void* 
         want.callback = hostCallback;
         want.userdata = &output;
         SDL_AudioSpec have{};
-        output.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        output.device = openHostInTime(want, have);
+        if (output.hostUnanswered) {
+            // The silent output in its place, as for an output that never starts playing.
+            reportSilence(SilenceCause::NeverStarted);
+            return openAudio(AudioSink::Silent, wanted, pull, user, obtained);
+        }
         if (output.device == 0) {
             stopSubsystem();
             return false;
@@ -227,6 +289,13 @@ namespace platform {
 
 // SDL calls back only once its device plays.
 bool audioStarted() { return output.open && (output.sink == AudioSink::Silent || output.callbackThread.id.load() != 0); }
+
+// A lost device (SDL's disconnection, or a sound server gone) still calls back with silence, so
+// the frames handed go on; its status says it stopped.
+bool audioLost() {
+    return output.open && output.sink == AudioSink::Host && output.device != 0 &&
+           SDL_GetAudioDeviceStatus(output.device) == SDL_AUDIO_STOPPED;
+}
 
 // The window shows only the show's own picture: the terminal the show was started from is told.
 void reportSilence(SilenceCause cause) {

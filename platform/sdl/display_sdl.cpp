@@ -7,6 +7,7 @@
 #include "platform/common/retrace.h"
 #include "platform/common/vga_state.h"
 #include "platform/sdl/display_lost.h"
+#include "platform/sdl/key_watch.h"
 #include "platform/sdl/presenter.h"
 #include "platform/sdl/steady_clock.h"
 #include "platform/sdl/text_window.h"
@@ -36,6 +37,7 @@ struct WindowDevice {
     vga::ShownScreen shown;       // what the window shows now, to skip a frame that did not change
     std::uint64_t epochNs = 0;    // steady-clock time of the mode set; retrace k starts retraceStartNs(k) after it
     bool closeRequested = false;  // the window's close button was used (it counts as Esc)
+    sdl::KeyWatch keys;           // the presses since the keyboard's last tests
     bool sdlStarted = false;      // SDL is initialised, its shutdown registered for the program's end
     std::FILE* frameTrace = nullptr;           // timing trace for measurements (VARTELIO_FRAME_TRACE), or null
     std::uint64_t startedNs = sdl::steadyNs(); // about when the program started
@@ -58,10 +60,13 @@ void pumpWindowEvents() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         if (sdl::handleWindowEvent(event)) device.closeRequested = true;
+        sdl::watchKeyEvent(event);
     }
 }
 
 bool windowCloseRequested() { return device.closeRequested; }
+
+KeyWatch& keyWatch() { return device.keys; }
 
 } // namespace sdl
 
@@ -109,7 +114,8 @@ bool setMode(std::uint8_t newMode) {
             std::atexit(SDL_Quit);
             device.sdlStarted = true;
         }
-        if (!sdl::presenterOpen()) {
+        const bool opening = !sdl::presenterOpen();
+        if (opening) {
             // With no X11 or Wayland session, only the console (KMS/DRM) can show the window; not
             // probing the others keeps their complaints off the terminal.
             if (!SDL_getenv("SDL_VIDEODRIVER") && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) {
@@ -134,8 +140,9 @@ bool setMode(std::uint8_t newMode) {
         vga::setGraphicsModeState();
         device.shown.valid = false;
         device.closeRequested = false;
+        sdl::startKeyWatch(opening);
         device.epochNs = sdl::steadyNs();
-    } else if (sdl::presenterOpen() && !sdl::textModeInWindow()) {
+    } else if (sdl::presenterOpen() && !sdl::keepWindowForText()) {
         sdl::closePresenter();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }

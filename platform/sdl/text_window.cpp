@@ -17,6 +17,7 @@
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -116,20 +117,58 @@ void typedCodes(const char* text, std::vector<std::uint16_t>& out) {
     }
 }
 
+// Every key but a modifier alone and the fullscreen keys (Alt+Enter, F11, which the window takes).
+bool closesTheHold(const SDL_KeyboardEvent& key) {
+    const SDL_Scancode code = key.keysym.scancode;
+    if (code >= SDL_SCANCODE_LCTRL && code <= SDL_SCANCODE_RGUI) return false;
+    if (code == SDL_SCANCODE_F11) return false;
+    return !((code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER) && (key.keysym.mod & KMOD_ALT));
+}
+
 // At the program's end: the last lines stay in the window until a key, the close button or a
 // signal, so that a program started from the menu does not vanish with its error unread.
 void holdLastLines() {
     if (!textWindow.lineToHold || !textWindow.showingText || !presenterOpen()) return;
     SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
+    text::writeLine("Press any key to close.");
     show();
     while (!pendingSignal()) {
         if (presenterNeedsRedraw()) show();
         SDL_Event event;
         if (!SDL_WaitEventTimeout(&event, SignalPollMs)) continue;
         if (handleWindowEvent(event)) return;
-        if (event.type == SDL_KEYDOWN && !event.key.repeat && keyOf(event.key)) return;
-        if (event.type == SDL_TEXTINPUT) return;
+        if (event.type == SDL_KEYDOWN && !event.key.repeat && closesTheHold(event.key)) return;
     }
+}
+
+// The window becomes the text screen's: its font, and the hold at the program's end, registered
+// after SDL's own end so that it runs first.
+void useWindowForText() {
+    const std::string font = findDataFile(FontName);
+    if (!font.empty()) loadTextFont(font.c_str(), textWindow.glyphs);
+    std::atexit(holdLastLines);
+    textWindow.used = true;
+}
+
+// Without its font the window's text screen would be a blank blue box: the file and the folders
+// it was looked for in are said on standard error and in a message box where the desktop can show
+// one, and the text screen is the terminal's, whose input then ends at once: the start ends as a
+// cancelled setup does.
+bool fontMissing() {
+    const std::string font = findDataFile(FontName);
+    if (!font.empty() && loadTextFont(font.c_str(), textWindow.glyphs)) return false;
+    std::string line = std::string("vartelio: the text screen's font ") + FontName + (font.empty() ? " is missing" : " cannot be read") +
+                       "; looked for in";
+    const char* joint = " ";
+    for (const std::string& folder : dataFolders()) {
+        line += joint + folder;
+        joint = ", ";
+    }
+    std::fprintf(stderr, "%s\n", line.c_str());
+    // Not every desktop can show one (SDL asks zenity or draws its own with Xlib); the line on
+    // standard error is there either way.
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "vartelio: a file is missing", line.c_str(), nullptr);
+    return true;
 }
 
 } // namespace
@@ -137,13 +176,10 @@ void holdLastLines() {
 bool openTextWindow() {
     text::setTextModeState();
     if (!textWindow.used) {
+        if (fontMissing()) return false;
         // Opens the window as the show's mode set does, with every check of the display it makes.
-        // The hold is registered after SDL's own end, so that it runs first.
         if (!setMode(ModeGraphics)) return false;
-        const std::string font = findDataFile(FontName);
-        if (!font.empty()) loadTextFont(font.c_str(), textWindow.glyphs);
-        std::atexit(holdLastLines);
-        textWindow.used = true;
+        useWindowForText();
     }
     if (!textWindow.open) {
         SDL_StartTextInput();
@@ -179,6 +215,14 @@ void writeWindowLine(const char* line) {
 TextScreenChoice& textScreenChoice() { return textWindow.choice; }
 
 bool textModeInWindow() { return textWindow.used; }
+
+bool keepWindowForText() {
+    if (textWindow.used) return true;
+    chooseTextScreen();
+    if (textWindow.choice != TextScreenChoice::Window || findDataFile(FontName).empty()) return false;
+    useWindowForText();
+    return true;
+}
 
 void noteModeSet(std::uint8_t mode) {
     if (!textWindow.used) return;

@@ -29,6 +29,13 @@ TextScreenChoice& textScreenChoice();
 
 // True when the window shows the text screen, so that a mode 3 set keeps it open.
 bool textModeInWindow();
+// At a mode 3 set with the show's window open: true, the window kept for the text screen, when
+// the run's text screen is (or, chosen now, becomes) the window, so that the lines of an exit
+// are read where the show was; false when the window is to close.
+bool keepWindowForText();
+// Makes the choice of text screen when it is not made yet (textscreen_choice_posix.cpp and its
+// Windows twin).
+void chooseTextScreen();
 // Told of every mode set: mode 3 shows text memory in the window (cleared, as the BIOS does).
 void noteModeSet(std::uint8_t mode);
 

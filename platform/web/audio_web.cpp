@@ -119,6 +119,9 @@ void unlockAudio() {}
 
 // The context takes its first pulls at once but may run only seconds later (or never, where the
 // browser refuses sound): it has started once the speaker has played some of them.
+// The page's output is the browser's; its stop is what audioStarted and the pulls tell.
+bool audioLost() { return false; }
+
 bool audioStarted() {
     if (!output.open || !output.running) return false;
     return !output.throughContext || web_audio_heard() > 0;

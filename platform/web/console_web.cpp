@@ -22,4 +22,11 @@ void writeConsoleLine(const char* text) {
     std::fflush(stdout);
 }
 
+// The page says itself which file it is and how to set up again; the note goes to the browser's
+// console, for the record.
+void writeConsoleNote(const char* text) { std::fprintf(stderr, "%s\n", text); }
+
+// The page keeps the lines on its canvas.
+void holdClosingLines() {}
+
 } // namespace platform

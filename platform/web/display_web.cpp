@@ -125,7 +125,7 @@ std::uint32_t timeOfDaySeed() {
            std::uint32_t(now.tv_usec / 10'000);
 }
 
-bool escDown() { return web_esc_down() != 0; }
+bool escPressed() { return web_esc_down() != 0; }
 
 void setWindowStart(const WindowStart&) {}
 

@@ -278,17 +278,43 @@ mergeInto(LibraryManager.library, {
     return down ? 1 : 0;
   },
 
-  // Any key held on the page (for the notice the program can show before the show): kept by
-  // listeners of its own, which take no event from the page's.
-  web_any_key_down__deps: ['$Web'],
-  web_any_key_down: function () {
-    if (!Web.keysDown) {
-      Web.keysDown = new Set();
-      window.addEventListener('keydown', (e) => Web.keysDown.add(e.code));
-      window.addEventListener('keyup', (e) => Web.keysDown.delete(e.code));
-      window.addEventListener('blur', () => Web.keysDown.clear());
-    }
-    return Web.keysDown.size > 0 ? 1 : 0;
+  // The keys of the notice the program can show before the show (the page shows its own and
+  // starts the program without it): kept by listeners of their own, which take no event from the
+  // page's. A press counts even when let go before the program looks; a key down at the last
+  // forget counts only once let go and pressed anew.
+  $NoticeKeys: {
+    down: null,
+    heldFromBefore: null,
+    first: 0,
+    listen: function () {
+      if (NoticeKeys.down) return;
+      NoticeKeys.down = new Set();
+      NoticeKeys.heldFromBefore = new Set();
+      window.addEventListener('keydown', (e) => {
+        NoticeKeys.down.add(e.code);
+        if (e.repeat || NoticeKeys.heldFromBefore.has(e.code) || NoticeKeys.first) return;
+        if (['Shift', 'Control', 'Alt', 'Meta', 'F11'].includes(e.key) || (e.key === 'Enter' && e.altKey)) return;
+        NoticeKeys.first = e.key === 'Escape' ? 1 : e.code === 'KeyG' ? 2 : 3;
+      });
+      window.addEventListener('keyup', (e) => {
+        NoticeKeys.down.delete(e.code);
+        NoticeKeys.heldFromBefore.delete(e.code);
+      });
+      window.addEventListener('blur', () => NoticeKeys.down.clear());
+    },
+  },
+  web_take_key_press__deps: ['$NoticeKeys'],
+  web_take_key_press: function () {
+    NoticeKeys.listen();
+    const first = NoticeKeys.first;
+    NoticeKeys.first = 0;
+    return first;
+  },
+  web_forget_key_presses__deps: ['$NoticeKeys'],
+  web_forget_key_presses: function () {
+    NoticeKeys.listen();
+    NoticeKeys.first = 0;
+    NoticeKeys.heldFromBefore = new Set(NoticeKeys.down);
   },
 
   web_present__deps: ['$Web'],

@@ -26,8 +26,11 @@ void web_hold(double retrace);
 int web_next_key();
 // Esc went down since the last call, or is down now.
 int web_esc_down();
-// Some key is down now.
-int web_any_key_down();
+// The notice's keys, kept by listeners of their own: the first key pressed since the last call
+// or the last forget (0 none, 1 Esc, 2 G, 3 another), keys down at the forget not counted until
+// let go.
+int web_take_key_press();
+void web_forget_key_presses();
 
 // A finished picture for the canvas: width x height RGBA pixels. The cursor (a text screen only)
 // is drawn by the page, blinking, in `cursorColour` (0xRRGGBB); a column of -1 hides it.

@@ -174,7 +174,8 @@ void takeKeyRecord(const KEY_EVENT_RECORD& key) {
     default: break;
     }
     std::uint16_t code = 0;
-    const wchar_t character = key.uChar.UnicodeChar;
+    // Wine's console on a Unix terminal gives a lone Esc its key and no character.
+    const wchar_t character = key.wVirtualKeyCode == VK_ESCAPE ? wchar_t(KeyEsc) : key.uChar.UnicodeChar;
     if (character == 3) {
         code = KeyInterrupt;
     } else if (character == '\r' || character == '\n') {

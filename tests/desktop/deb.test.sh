@@ -33,6 +33,9 @@ dpkg-deb -x "$deb" "$work/root"
 # Clean: not a line from either, pedantic notes included.
 desktop=$(desktop-file-validate "$work/root/usr/share/applications/org.vartelio.vartelio.desktop" 2>&1) &&
   [ -z "$desktop" ] || { echo "FAIL: desktop-file-validate: $desktop" >&2; exit 1; }
+# The menu offers the gentle show beside the full one.
+sed -n '/^\[Desktop Action Gentle\]/,/^\[/p' "$work/root/usr/share/applications/org.vartelio.vartelio.desktop" |
+  grep -qx 'Exec=vartelio --gentle' || { echo "FAIL: the desktop entry has no Gentle show action" >&2; exit 1; }
 metainfo=$(appstreamcli validate --no-net --pedantic "$work/root/usr/share/metainfo/org.vartelio.vartelio.metainfo.xml" 2>&1) &&
   ! grep -q '^[EWIP]:' <<<"$metainfo" || { echo "FAIL: appstreamcli validate: $metainfo" >&2; exit 1; }
 

@@ -29,3 +29,6 @@ if(NOT VARTELIO_SANITIZE)
   set_tests_properties(reproducible_packages PROPERTIES LABELS long TIMEOUT 3600 SKIP_RETURN_CODE 77
                        FIXTURES_REQUIRED "windows_build;web_site" RESOURCE_LOCK "wine;browser")
 endif()
+
+add_test(NAME desktop_sound_server COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/sound_server.test.sh ${CMAKE_BINARY_DIR})
+set_tests_properties(desktop_sound_server PROPERTIES TIMEOUT 120)

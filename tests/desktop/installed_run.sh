@@ -77,8 +77,26 @@ for entry in "answered|$work/enters|Configuration written to MIDAS.CFG|$answered
 done
 keys=$work/enters
 
+# The installed module gone, a configured user: the setup is not asked again, nothing is written
+# where the program was started, and the start ends on its line at once, with the module's place
+# on standard error.
+case="the installed module gone"
+data=$(realpath "$root/usr/share/games/vartelio")
+mv "$data/vartelio.s3m" "$work/kept.s3m"
+rm -rf "$work/here" && mkdir "$work/here"
+printf '\x04\x00\xff\xff\xff\xff\xff\xff\xff\xff\x44\xac\x00\x00' >"$config"
+status=0
+(cd "$work/here" && exec env -i PATH="$PATH" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 \
+   $environment timeout 20 "$program" </dev/null >"$work/out.txt" 2>"$work/err.txt") || status=$?
+mv "$work/kept.s3m" "$data/vartelio.s3m"
+[ "$status" = 0 ] || fail "exit code $status, not 0 after the sound error"
+[ "$(cat "$work/out.txt")" = "MIDAS Error: File does not exist" ] || fail "standard output: $(cat "$work/out.txt")"
+grep -qxF "The file: vartelio.s3m, looked for in $data" "$work/err.txt" || fail "standard error: $(cat "$work/err.txt")"
+[ -z "$(ls -A "$work/here")" ] || fail "written into the current folder: $(ls -A "$work/here")"
+[ "$(od -An -tx1 "$config" | tr -d ' \n')" = "$no_sound" ] || fail "MIDAS.CFG: $(od -An -tx1 "$config")"
+
 case="--version"
 [ "$("$program" --version)" = "vartelio $(sed -n 's/^project(vartelio VERSION \([^ ]*\).*/\1/p' "$(dirname "$0")/../../CMakeLists.txt")" ] ||
   fail "$("$program" --version)"
-[ "$failures" -eq 0 ] && echo "installed program: ${#cases[@]} folder cases, --setup twice and --version pass"
+[ "$failures" -eq 0 ] && echo "installed program: ${#cases[@]} folder cases, --setup twice, the module gone and --version pass"
 exit "$failures"

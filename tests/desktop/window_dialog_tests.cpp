@@ -79,10 +79,11 @@ Reference headlessDialog(const std::vector<Key>& keys) {
     return reference;
 }
 
-// The screen a sound error leaves: mode 3's blanks, the line on the top row, the cursor below it.
-platform::headless::TextSnapshot errorScreen(const char* line) {
+// The screen a sound error leaves: mode 3's blanks, the line on the top row, the lines under it,
+// the cursor below them.
+platform::headless::TextSnapshot errorScreen(const std::vector<std::string>& lines) {
     platform::text::setTextModeState();
-    platform::text::writeLine(line);
+    for (const std::string& line : lines) platform::text::writeLine(line.c_str());
     return {platform::text::memory(), platform::text::cursor().column, platform::text::cursor().row};
 }
 
@@ -100,7 +101,7 @@ struct Desktop {
         if (display) XCloseDisplay(display);
     }
 
-    Window findShowWindow() {
+    Window findShowWindow(const std::string& title = "vartelio") {
         Window root = 0, parent = 0, *children = nullptr;
         unsigned count = 0;
         Window found = 0;
@@ -108,7 +109,7 @@ struct Desktop {
         for (unsigned i = 0; i < count && !found; ++i) {
             char* name = nullptr;
             XWindowAttributes attributes{};
-            if (XFetchName(display, children[i], &name) && name && std::string(name) == "vartelio" &&
+            if (XFetchName(display, children[i], &name) && name && std::string(name) == title &&
                 XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable) {
                 found = children[i];
             }
@@ -118,9 +119,9 @@ struct Desktop {
         return found;
     }
 
-    bool waitForWindow(std::chrono::seconds limit) {
+    bool waitForWindow(std::chrono::seconds limit, const std::string& title = "vartelio") {
         for (const auto end = Clock::now() + limit; Clock::now() < end;) {
-            if ((window = findShowWindow())) {
+            if ((window = findShowWindow(title))) {
                 XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
                 XWarpPointer(display, None, window, 0, 0, 0, 0, 10, 10);
                 XSync(display, False);
@@ -144,6 +145,20 @@ struct Desktop {
             for (int x = 0; x < s.width; ++x) s.pixels[std::size_t(y * s.width + x)] = std::uint32_t(XGetPixel(image, x, y) & 0xFFFFFF);
         XDestroyImage(image);
         return s;
+    }
+
+    // Pressed and let go in one batch, as remote desktops and xdotool send a key: both events
+    // reach the program before it looks again.
+    void tap(KeySym sym) {
+        const KeyCode code = XKeysymToKeycode(display, sym);
+        XTestFakeKeyEvent(display, code, True, CurrentTime);
+        XTestFakeKeyEvent(display, code, False, CurrentTime);
+        XSync(display, False);
+    }
+
+    void hold(KeySym sym, bool down) {
+        XTestFakeKeyEvent(display, XKeysymToKeycode(display, sym), down ? True : False, CurrentTime);
+        XSync(display, False);
     }
 
     void press(const Key& key) {
@@ -237,8 +252,15 @@ protected:
         if (!folder.empty()) fs::remove_all(folder, ignored);
     }
 
-    // The program as the menu starts it: a session of its own with no terminal, input /dev/null.
+    // The program as the menu starts it: a session of its own with no terminal, input /dev/null;
+    // then its window.
     void start(const char* option = nullptr) {
+        startProgram(option);
+        ASSERT_TRUE(desktop.waitForWindow(std::chrono::seconds(20)))
+            << "no window named vartelio; output: " << readAll(folder / "out.txt") << readAll(folder / "err.txt");
+    }
+
+    void startProgram(const char* option) {
         const std::string display = "DISPLAY=" + server.display, home = "HOME=" + (folder / "home").string(),
                           run = "XDG_RUNTIME_DIR=" + (folder / "run").string();
         program = fork();
@@ -253,14 +275,12 @@ protected:
             dup2(err, 2);
             const char* environment[] = {display.c_str(), home.c_str(), run.c_str(), "SDL_AUDIODRIVER=dummy",
                                          "ASAN_OPTIONS=detect_leaks=0", nullptr};
-            const std::string path = (fs::path(VARTELIO_BINARY_DIR) / "vartelio").string();
+            const std::string path = programPath.string();
             char* arguments[] = {const_cast<char*>(path.c_str()), const_cast<char*>(option), nullptr};
             execve(path.c_str(), arguments, const_cast<char**>(environment));
             _exit(121);
         }
         ASSERT_GT(program, 0);
-        ASSERT_TRUE(desktop.waitForWindow(std::chrono::seconds(20)))
-            << "no window named vartelio; output: " << readAll(folder / "out.txt") << readAll(folder / "err.txt");
     }
 
     // Waits until the window shows `expected`; false (with what differs) after 20 s.
@@ -296,7 +316,29 @@ protected:
         return -1;
     }
 
+    void writeNoSoundConfig() {
+        const char noSound[] = {4, 0, -1, -1, -1, -1, -1, -1, -1, -1, 0x44, char(0xAC), 0, 0};
+        std::ofstream(folder / "show" / "MIDAS.CFG", std::ios::binary).write(noSound, sizeof noSound);
+    }
+
+    // The flash notice's amber heading and key line are on the window.
+    bool noticeShown() {
+        int amber = 0;
+        for (const std::uint32_t pixel : desktop.shot().pixels) amber += channelDistance(pixel, 0xFFBA30) <= 24;
+        return amber > 200;
+    }
+
+    // Waits up to 20 s for the notice to be shown (`shown`) or gone.
+    bool waitForNotice(bool shown) {
+        for (const auto end = Clock::now() + std::chrono::seconds(20); Clock::now() < end;) {
+            if (noticeShown() == shown) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
     platform::TextGlyphs glyphs{};
+    fs::path programPath = fs::path(VARTELIO_BINARY_DIR) / "vartelio";
     fs::path folder;
     testfiles::XServer server;
     Desktop desktop;
@@ -337,25 +379,101 @@ TEST_F(WindowDialog, TheKeysGiveTheTerminalsScreensAndBytesThenTheShowGoesOnInTh
     EXPECT_EQ(readAll(folder / "err.txt"), "");
 }
 
-TEST_F(WindowDialog, EscGivesConfigurationNotSavedThenTheErrorScreenHeldUntilAKey) {
+// The error screen says which file, in which folder, how to run the setup again, and that any
+// key closes it: a letter does, as Enter does.
+TEST_F(WindowDialog, EscGivesConfigurationNotSavedThenTheErrorScreenHeldUntilAnyKey) {
     const std::vector<Key> keys = {Esc};
     const Reference reference = headlessDialog(keys);
-    start();
-    ASSERT_NO_FATAL_FAILURE(typeKeys(keys, reference));
-    ASSERT_TRUE(shows(errorScreen("MIDAS Error: File does not exist")));
-    EXPECT_EQ(waitForExit(std::chrono::seconds(1)), -1) << "the error screen was not held";
-    desktop.press(Enter);
+    for (const Key& close : {typed('q'), Enter}) {
+        SCOPED_TRACE(close.dos);
+        ASSERT_NO_FATAL_FAILURE(start());
+        ASSERT_NO_FATAL_FAILURE(typeKeys(keys, reference));
+        ASSERT_TRUE(shows(errorScreen({"MIDAS Error: File does not exist",
+                                       "The file: MIDAS.CFG, looked for in " + (folder / "show").string(),
+                                       "To run the sound setup again: vartelio --setup", "Press any key to close."})));
+        EXPECT_EQ(waitForExit(std::chrono::seconds(1)), -1) << "the error screen was not held";
+        desktop.press(close);
+        EXPECT_EQ(waitForExit(std::chrono::seconds(10)), 0);
+        EXPECT_EQ(readAll(folder / "out.txt"), "Configuration NOT saved\nMIDAS Error: File does not exist\n");
+        EXPECT_FALSE(fs::exists(folder / "show" / "MIDAS.CFG"));
+    }
+}
+
+// A configured user started from the menu with a module that cannot be played: no notice, the
+// error screen in the window at once, naming the module and its folder, held until a key.
+TEST_F(WindowDialog, AModuleThatCannotBePlayedEndsOnItsLineInTheWindowBeforeTheNotice) {
+    writeNoSoundConfig();
+    std::ofstream(folder / "show" / "vartelio.s3m", std::ios::trunc) << "not a module";
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(shows(errorScreen({"MIDAS Error: Unexpected end of file",
+                                   "The file: vartelio.s3m, looked for in " + (folder / "show").string(),
+                                   "To run the sound setup again: vartelio --setup", "Press any key to close."})));
+    EXPECT_FALSE(noticeShown());
+    desktop.press(typed('x'));
     EXPECT_EQ(waitForExit(std::chrono::seconds(10)), 0);
+    EXPECT_EQ(readAll(folder / "out.txt"), "MIDAS Error: Unexpected end of file\n");
+}
+
+// The program without its text screen's font (a copy with no data beside it): not a blank box
+// but a message naming the file and the folders looked in; then the text screen is the missing
+// terminal's, whose input ends at once, and the start ends as a cancelled setup does.
+TEST_F(WindowDialog, WithoutItsFontTheDialogSaysWhichFileAndWhereThenEndsAsACancelledSetup) {
+    if (fs::exists("/usr/share/games/vartelio/cp437-8x16.psf")) GTEST_SKIP() << "an installed font would be found";
+    fs::create_directories(folder / "bin");
+    programPath = folder / "bin" / "vartelio";
+    fs::copy_file(fs::path(VARTELIO_BINARY_DIR) / "vartelio", programPath);
+    startProgram(nullptr);
+    // A desktop that can show SDL's message box shows it until its button is pressed.
+    int status = waitForExit(std::chrono::seconds(3));
+    if (status == -1 && desktop.waitForWindow(std::chrono::seconds(5), "vartelio: a file is missing")) {
+        desktop.press(Enter);
+        status = waitForExit(std::chrono::seconds(10));
+    }
+    EXPECT_EQ(status, 0);
     EXPECT_EQ(readAll(folder / "out.txt"), "Configuration NOT saved\nMIDAS Error: File does not exist\n");
-    EXPECT_FALSE(fs::exists(folder / "show" / "MIDAS.CFG"));
+    EXPECT_NE(readAll(folder / "err.txt").find("vartelio: the text screen's font cp437-8x16.psf is missing; looked for in " +
+                                                (folder / "bin").string() + ", "),
+              std::string::npos)
+        << readAll(folder / "err.txt");
+}
+
+// A tap of Esc whose press and release both arrive between two frames' tests ends the show.
+TEST_F(WindowDialog, AnEscTapInOneBatchEndsTheShow) {
+    writeNoSoundConfig();
+    ASSERT_NO_FATAL_FAILURE(start("--no-warning"));
+    bool pictures = false;
+    for (const auto end = Clock::now() + std::chrono::seconds(20); Clock::now() < end && !pictures;) {
+        for (const std::uint32_t pixel : desktop.shot().pixels) pictures = pictures || pixel != 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(pictures) << "the show never drew";
+    desktop.tap(XK_Escape);
+    EXPECT_EQ(waitForExit(std::chrono::seconds(10)), 0);
+}
+
+// A key held from before the program started never moves the notice on, however long it is held
+// and when it is let go; a tap of G in one batch then does, and a tap of Esc ends the show.
+TEST_F(WindowDialog, AKeyHeldFromBeforeTheStartNeverCountsOnTheNoticeATapDoes) {
+    writeNoSoundConfig();
+    desktop.hold(XK_space, true);
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(waitForNotice(true)) << "no notice";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500)); // past the key repeat's start
+    EXPECT_TRUE(noticeShown()) << "the held key moved the notice on";
+    desktop.hold(XK_space, false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(noticeShown()) << "letting the held key go moved the notice on";
+    desktop.tap(XK_g);
+    EXPECT_TRUE(waitForNotice(false)) << "a tap of G did not move the notice on";
+    desktop.tap(XK_Escape);
+    EXPECT_EQ(waitForExit(std::chrono::seconds(10)), 0);
 }
 
 // --fullscreen: the window asks the desktop for fullscreen from the start, and only with the
 // option: the _NET_WM_STATE_FULLSCREEN request a window manager acts on (the test's bare X server
 // has none, so the test watches the root window for the request).
 TEST_F(WindowDialog, FullscreenIsAskedForFromTheStartAndOnlyWithTheOption) {
-    const char noSound[] = {4, 0, -1, -1, -1, -1, -1, -1, -1, -1, 0x44, char(0xAC), 0, 0};
-    std::ofstream(folder / "show" / "MIDAS.CFG", std::ios::binary).write(noSound, sizeof noSound);
+    writeNoSoundConfig();
     const Atom state = XInternAtom(desktop.display, "_NET_WM_STATE", False);
     const Atom fullscreen = XInternAtom(desktop.display, "_NET_WM_STATE_FULLSCREEN", False);
     XSelectInput(desktop.display, DefaultRootWindow(desktop.display), SubstructureNotifyMask);

@@ -155,3 +155,35 @@ test('?gentle= takes 1, on, 0 and off; any other value counts as none given', { 
     }
   });
 });
+
+// The page's notice answers as the program's does: G on the start screen gives the gentle show,
+// Enter the show as the box says; another key starts nothing.
+for (const { key, gentle } of [{ key: 'g', gentle: true }, { key: 'Enter', gentle: false }]) {
+  test(`${key} on the start screen: ${gentle ? 'the gentle show' : 'the show as the box says'}`, { timeout: 60000 }, async () => {
+    await withBrowser(async ({ browser, site }) => {
+      const page = await openPage(browser, site.url, { storage: SoundBlaster16 });
+      await page.waitForFunction(() => vartelio.page.state === 'waiting', { timeout: 20000 });
+      assert.equal(await page.evaluate(() => document.getElementById('gentle').checked), false);
+      await page.keyboard.press('x');
+      assert.equal(await page.evaluate(() => vartelio.page.state), 'waiting');
+      await page.keyboard.press(key);
+      await page.waitForFunction(() => vartelio.page.state === 'running', { timeout: 20000 });
+      assert.equal(await page.evaluate(() => document.getElementById('gentle').checked), gentle);
+      assert.deepEqual(page.problems, []);
+    });
+  });
+}
+
+// A start that cannot play (the setup cancelled) ends on its line with the notice gone.
+test('a cancelled setup ends on its line, the flash notice gone with the start', { timeout: 60000 }, async () => {
+  await withBrowser(async ({ browser, site }) => {
+    const page = await openPage(browser, site.url);
+    await page.waitForFunction(() => vartelio.keyReads() >= 1, { timeout: 20000 });
+    assert.equal(await page.evaluate(() => document.getElementById('flash-notice').hidden), false);
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => vartelio.page.state === 'ended', { timeout: 20000 });
+    assert.deepEqual(await page.evaluate(() => vartelio.page.lines.slice()), ['Configuration NOT saved', 'MIDAS Error: File does not exist']);
+    assert.equal(await page.evaluate(() => document.getElementById('flash-notice').hidden), true);
+    assert.deepEqual(page.problems, []);
+  });
+});

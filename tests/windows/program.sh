@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Windows program as a user gets it, from the zip, under wine: an X server (Xvfb) and a
 # PulseAudio server with a null sink started here and ended by their ids, the program's console
-# in a tmux server of its own. Ctrl+C in the setup dialog ends it with 130, keys through a pipe
-# answer it as on Linux; driven by keys in the console it writes the 14 bytes of MIDAS.CFG, the
+# in a tmux server of its own. Ctrl+C in the setup dialog ends it with 130, one Esc cancels it,
+# keys through a pipe answer it as on Linux; driven by keys in the console it writes the 14 bytes of MIDAS.CFG, the
 # window then shows the show and Esc ends it with 0; without the module the start ends on its
 # error line, also with 0.
 #
@@ -53,6 +53,14 @@ waitFor "Select Sound Card" 60
 tmux -S "$socket" send-keys -t show C-c
 [ "$(exitWithin 10)" = 130 ] || fail "Ctrl+C in the dialog did not end it with 130"
 [ ! -e "$show/MIDAS.CFG" ] || fail "Ctrl+C in the dialog left a MIDAS.CFG"
+
+# One Esc in the dialog cancels it: the terminal sends a lone ESC byte, and nothing follows it.
+startInConsole
+waitFor "Select Sound Card" 60
+tmux -S "$socket" send-keys -t show Escape
+[ "$(exitWithin 10)" = 0 ] || fail "one Esc in the dialog did not cancel it"
+pane | grep -qF "MIDAS Error: File does not exist" || fail "one Esc in the dialog did not end on the error line"
+[ ! -e "$show/MIDAS.CFG" ] || fail "Esc in the dialog left a MIDAS.CFG"
 
 # Keys through a pipe: its end is Esc, so nothing is saved; six CRs take every highlighted answer.
 said=$(cd "$show" && printf '' | SDL_VIDEODRIVER=offscreen "$wine" ./vartelio.exe 2>/dev/null | tr -d '\r')
@@ -143,4 +151,4 @@ set -e
 printf '%s\n' "$said" | tr -d '\r' | grep -qx "MIDAS Error: File does not exist" ||
   fail "a missing module said: $said"
 
-echo "vartelio.exe under wine: Ctrl+C in the dialog 130, piped keys, setup dialog, MIDAS.CFG ($device, 14 bytes), $colours colours in the window, sound, Esc 0, missing module line: passed"
+echo "vartelio.exe under wine: Ctrl+C in the dialog 130, one Esc cancels it, piped keys, setup dialog, MIDAS.CFG ($device, 14 bytes), $colours colours in the window, sound, Esc 0, missing module line: passed"

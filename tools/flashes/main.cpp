@@ -1,5 +1,6 @@
 // vartelio-flashes: runs the show in virtual time, as vartelio-capture records it, and measures
 // its flashes by the WCAG 2.x rules: the most in any one second and each stretch over three.
+#include "show/options.h"
 #include "tools/flashes/show_run.h"
 
 #include <cstdio>
@@ -20,7 +21,9 @@ vartelio.s3m in the current folder.
   -h, --help  this text
 
 Exit codes: 0 no second has more than three flashes; 1 some have; 2 a wrong command line or a
-module that cannot be played.
+module that cannot be played (a folder, a FIFO or a device is refused before any read); 3 the song
+never reaches the show's end, and the run ended where vartelio-capture ends it (the song come
+round to its start, or no row started for 6 minutes): what it measured up to there is printed.
 )";
 
 } // namespace
@@ -43,16 +46,25 @@ int main(int argc, char** argv) {
             run.modulePath = argv[i];
             moduleGiven = true;
         } else {
-            std::fprintf(stderr, "vartelio-flashes: unexpected argument %s (see --help)\n", argv[i]);
+            std::fprintf(stderr, "vartelio-flashes: unexpected argument %s (see --help)\n",
+                         show::printableArgument(argument).c_str());
             return 2;
         }
     }
     flashes::Report report;
     std::string error;
-    if (!flashes::analyseShow(run, report, error)) {
-        std::fprintf(stderr, "vartelio-flashes: %s\n", error.c_str());
+    flashes::RunEnd end = flashes::RunEnd::ShowEnded;
+    if (!flashes::analyseShow(run, report, error, &end)) {
+        std::fprintf(stderr, "vartelio-flashes: %s\n", show::printableArgument(error).c_str());
         return 2;
     }
     std::fputs(flashes::describe(report).c_str(), stdout);
+    if (end != flashes::RunEnd::ShowEnded) {
+        std::fprintf(stderr, "vartelio-flashes: %s before the show's end; measured up to there\n",
+                     end == flashes::RunEnd::SongCameRound ? "the song came round to its start"
+                     : end == flashes::RunEnd::SongStopped ? "no row started for 6 minutes"
+                                                           : "an hour went by");
+        return 3;
+    }
     return report.over.empty() ? 0 : 1;
 }

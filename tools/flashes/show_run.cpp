@@ -5,17 +5,20 @@
 
 #include "platform/display.h"
 #include "platform/headless/controls.h"
+#include "platform/monotonic_clock.h"
 #include "show/show.h"
 #include "show/timeline.h"
 #include "sound/config.h"
 #include "sound/devices.h"
 #include "sound/errors.h"
+#include "sound/kit_testing.h"
 #include "sound/music.h"
 #include "sound/s3m_check.h"
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <system_error>
 #include <vector>
 
 namespace flashes {
@@ -30,7 +33,28 @@ struct Watch {
     const ShowRun* run = nullptr;
     int scene = 0;
     sound::SongTime song{0, 0};
+    // The song's rows: the loop count of the first, and when the last one started.
+    bool sawFirstRow = false;
+    std::uint16_t firstLoopCount = 0;
+    std::uint64_t lastRowNs = 0;
+    RunEnd end = RunEnd::ShowEnded;
 };
+
+void onRowStart(void* user, const sound::RowNote& note) {
+    Watch& watch = *static_cast<Watch*>(user);
+    watch.lastRowNs = platform::monotonicNs();
+    if (!watch.sawFirstRow) {
+        watch.sawFirstRow = true;
+        watch.firstLoopCount = note.place.loopCount;
+    } else if (note.place.loopCount != watch.firstLoopCount && watch.end == RunEnd::ShowEnded) {
+        watch.end = RunEnd::SongCameRound;
+    }
+}
+
+void stopAs(Watch& watch, RunEnd end) {
+    if (watch.end == RunEnd::ShowEnded) watch.end = end;
+    show::stopTimeline();
+}
 
 void onFrame(void* user, int scene, show::FramePhase phase, sound::SongTime now) {
     if (phase != show::FramePhase::Polled) return;
@@ -44,15 +68,29 @@ void onRetrace(void* user, const std::uint8_t* videoMemory, const std::uint8_t* 
     const std::uint64_t now = platform::retraceStartNs(platform::headless::retraceCount());
     addScreen(watch.analysis, videoMemory, dac, {now, watch.scene, watch.song});
     if (watch.run->everyScreen) watch.run->everyScreen(watch.run->user, videoMemory, dac);
-    if (now >= watch.run->maxNs) show::stopTimeline();
+    if (watch.end == RunEnd::SongCameRound) show::stopTimeline();
+    else if (now >= watch.lastRowNs + LongestRowNs) stopAs(watch, RunEnd::SongStopped);
+    else if (now >= watch.run->maxNs) stopAs(watch, RunEnd::TimeLimit);
 }
 
 } // namespace
 
-bool analyseShow(const ShowRun& run, Report& report, std::string& error) {
+bool analyseShow(const ShowRun& run, Report& report, std::string& error, RunEnd* end) {
+    // Looked at before it is opened: opening a FIFO waits for a writer, and a folder or a device
+    // has no end to read to.
+    std::error_code looked;
+    const std::filesystem::file_status status = std::filesystem::status(run.modulePath, looked);
+    if (looked) {
+        error = run.modulePath + ": cannot be read: " + looked.message();
+        return false;
+    }
+    if (!std::filesystem::is_regular_file(status)) {
+        error = run.modulePath + ": cannot be read: not a regular file";
+        return false;
+    }
     std::ifstream in(run.modulePath, std::ios::binary);
     std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-    if (!std::filesystem::is_regular_file(run.modulePath) || (!in.good() && !in.eof())) {
+    if (!in.good() && !in.eof()) {
         error = run.modulePath + ": cannot be read";
         return false;
     }
@@ -64,10 +102,12 @@ bool analyseShow(const ShowRun& run, Report& report, std::string& error) {
     Watch watch{startAnalysis(), &run};
     platform::headless::reset();
     show::resetShow();
+    sound::setRowStartObserver(onRowStart, &watch);
     if (!show::startUp({.moduleName = run.modulePath.c_str(), .settings = &Settings, .observer = onFrame,
                         .observerUser = &watch, .gentle = run.gentle})
              .started()) {
         show::setFrameObserver(nullptr, nullptr);
+        sound::setRowStartObserver(nullptr);
         show::shutDown();
         show::resetShow();
         finishAnalysis(watch.analysis); // frees it
@@ -78,9 +118,11 @@ bool analyseShow(const ShowRun& run, Report& report, std::string& error) {
     show::runTimeline();
     platform::headless::setRetraceObserver(nullptr, nullptr);
     show::setFrameObserver(nullptr, nullptr);
+    sound::setRowStartObserver(nullptr);
     show::shutDown();
     show::resetShow();
     report = finishAnalysis(watch.analysis);
+    if (end) *end = watch.end;
     return true;
 }
 

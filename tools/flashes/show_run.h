@@ -19,7 +19,15 @@ struct ShowRun {
     void* user = nullptr;
 };
 
-// False, with the reason in `error`, when the module cannot be played.
-bool analyseShow(const ShowRun& run, Report& report, std::string& error);
+// How a run ended: at the show's end, or where vartelio-capture ends a song that never reaches
+// it: the song come round to its start, or no row started for LongestRowNs; or at maxNs.
+enum class RunEnd : std::uint8_t { ShowEnded, SongCameRound, SongStopped, TimeLimit };
+
+// As long as a row may last before the song counts as stopped (the capture's limit).
+inline constexpr std::uint64_t LongestRowNs = 360'000'000'000ull;
+
+// False, with the reason in `error`, when the module cannot be played; nothing but a regular file
+// is read (a folder, a FIFO, a device or a link loop is refused before any read).
+bool analyseShow(const ShowRun& run, Report& report, std::string& error, RunEnd* end = nullptr);
 
 } // namespace flashes
