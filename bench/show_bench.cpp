@@ -5,6 +5,7 @@
 #include "gfx/frame_testing.h"
 #include "gfx/image_bank.h"
 #include "gfx/palette.h"
+#include "gfx/pcx.h"
 #include "platform/display.h"
 #include "platform/headless/controls.h"
 #include "show/timeline.h"
@@ -12,8 +13,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -59,6 +63,50 @@ BENCHMARK_CAPTURE(BM_SceneFrame, Scene11, 11, IMG_18, sound::SongTime{12, 40});
 BENCHMARK_CAPTURE(BM_SceneFrame, Scene12, 12, IMG_18, sound::SongTime{13, 58});
 BENCHMARK_CAPTURE(BM_SceneFrame, Scene16, 16, IMG_00, sound::SongTime{20, 4});
 BENCHMARK_CAPTURE(BM_SceneFrame, Scene17, 17, IMG_00, sound::SongTime{24, 12});
+
+// The heaviest frame as the frame loop makes it (scene 11 at (12, 40): IMG_22, the portrait IMG_27
+// in its window, its label IMG_11, the fade pass, then the present's copy and clear), its pictures
+// decoded once when the scene first drew them, against a memcpy that writes as many bytes as the
+// frame writes (the three pictures' opaque pixels, the copy to the screen and the clear). The two
+// are timed in turn in one run, so the ratio holds on a busy machine; the goal is at most 3.
+void BM_HeaviestFrameAgainstMemcpy(benchmark::State& state) {
+    setUpScreen(IMG_18);
+    constexpr sound::SongTime now{12, 40};
+    std::size_t written = 2 * std::size_t(gfx::FrameBytes);
+    for (gfx::ImageId id : {IMG_22, IMG_27, IMG_11}) written += gfx::decodePcx(gfx::imageBytes(id)).pixels.size();
+    // The label's gaps are not written; count its opaque pixels only.
+    const gfx::DecodedPcx label = gfx::decodePcx(gfx::imageBytes(IMG_11));
+    written -= std::size_t(std::count(label.mask.begin(), label.mask.end(), 0));
+
+    std::vector<std::uint8_t> from(written, 7), to(written);
+    std::vector<double> frameNs, copyNs;
+    constexpr int Batch = 50;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        for (int i = 0; i < Batch; ++i) {
+            show::runSceneBody(11, now);
+            gfx::presentFrame();
+        }
+        frameNs.push_back(std::chrono::duration<double, std::nano>(Clock::now() - start).count() / Batch);
+        start = Clock::now();
+        for (int i = 0; i < Batch; ++i) {
+            std::memcpy(to.data(), from.data(), written);
+            benchmark::DoNotOptimize(to.data());
+            benchmark::ClobberMemory();
+        }
+        copyNs.push_back(std::chrono::duration<double, std::nano>(Clock::now() - start).count() / Batch);
+    }
+    auto median = [](std::vector<double> v) {
+        std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["written"] = double(written);
+    state.counters["frame_ns"] = median(frameNs);
+    state.counters["memcpy_ns"] = median(copyNs);
+    state.counters["x_memcpy"] = median(frameNs) / median(copyNs);
+    gfx::freeBackBuffer();
+}
+BENCHMARK(BM_HeaviestFrameAgainstMemcpy);
 
 // The whole show through vartelio-capture's run, 320 x 200 at 60 frames a second, PNG frames and
 // WAV written, no MP4: virtual seconds of show per second of wall time.

@@ -47,6 +47,10 @@ inline int pcx(const std::uint8_t* data, std::size_t size) {
     // The quick paths must leave the frame exactly as the plain decoder does.
     pcxref::decode(x, y, bytes, expected.data());
     if (std::memcmp(frame.get(), expected.data(), expected.size()) != 0) std::abort();
+    // So must the picture decoded once and drawn from its spans.
+    for (int i = 0; i < gfx::FrameBytes; ++i) frame[i] = static_cast<std::uint8_t>(i * 7 + (i >> 8));
+    gfx::drawDecodedPcx(gfx::decodePcx(bytes), x, y, bytes, frame.get(), 0);
+    if (std::memcmp(frame.get(), expected.data(), expected.size()) != 0) std::abort();
     return 0;
 }
 

@@ -3,10 +3,13 @@
 #include "gfx/frame.h"
 
 #include "gfx/frame_testing.h"
+#include "gfx/image_bank.h"
+#include "gfx/pcx.h"
 
 #include "platform/display.h"
 #include "platform/exit_codes.h"
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 
@@ -16,13 +19,41 @@ std::uint8_t* BackBuffer = nullptr;
 
 namespace {
 
+// The pictures of a frame, in drawing order: a frame of the show draws six at most.
+struct DrawNote {
+    std::uint8_t id;
+    std::uint16_t x, y;
+};
+struct DrawNotes {
+    std::array<DrawNote, 16> items{};
+    std::size_t count = 0;
+};
+
+// Dry frames (setDryFrames): the pictures drawn into BackBuffer since its last clear, and those
+// of the frame the screen holds.
+struct DryFrames {
+    bool on = false;
+    DrawNotes pending;
+    DrawNotes shown;
+    bool backDrawn = false; // a draw with its palette went into BackBuffer whole
+};
+
 // How BackBuffer is taken, for the whole run: where its bytes come from, and what the
-// failed-allocation exit runs first.
+// failed-allocation exit runs first; and the dry frames' notes. Main loop only.
 struct Heap {
     Allocator allocate = std::malloc;
     void (*overflowCleanup)() = nullptr;
+    DryFrames dry;
 };
 Heap heap;
+
+void drawNotes(const DrawNotes& notes, std::uint8_t* frame) {
+    std::memset(frame, 0, FrameBytes);
+    for (std::size_t i = 0; i < notes.count; ++i) {
+        const DrawNote& note = notes.items[i];
+        blitPcx(note.x, note.y, imageBytes(ImageId(note.id)), frame, 0);
+    }
+}
 
 } // namespace
 
@@ -54,9 +85,36 @@ void copyBuffer(const std::uint8_t* source, std::uint8_t* destination) {
 void waitRetrace() { platform::waitVerticalRetrace(); }
 
 void presentFrame() {
+    if (heap.dry.on) {
+        heap.dry.shown = heap.dry.pending;
+        heap.dry.pending.count = 0;
+        waitRetrace();
+        if (heap.dry.backDrawn) fillBuffer(0, BackBuffer);
+        heap.dry.backDrawn = false;
+        return;
+    }
     copyBuffer(BackBuffer, platform::videoMemory());
     waitRetrace();
     fillBuffer(0, BackBuffer);
+}
+
+void setDryFrames(bool on) {
+    if (heap.dry.on && !on) {
+        drawNotes(heap.dry.shown, platform::videoMemory());
+        if (BackBuffer) drawNotes(heap.dry.pending, BackBuffer);
+    }
+    heap.dry = {};
+    heap.dry.on = on;
+}
+
+bool dryFrames() { return heap.dry.on; }
+
+bool noteDryDraw(std::uint8_t id, std::uint16_t x, std::uint16_t y, std::uint8_t paletteFlag) {
+    if (!heap.dry.on) return false;
+    if (heap.dry.pending.count < heap.dry.pending.items.size()) heap.dry.pending.items[heap.dry.pending.count++] = {id, x, y};
+    if (paletteFlag == 0) return true;
+    heap.dry.backDrawn = true;
+    return false;
 }
 
 void setBackBufferAllocator(Allocator allocator) { heap.allocate = allocator ? allocator : std::malloc; }

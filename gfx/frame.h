@@ -30,6 +30,16 @@ void waitRetrace();
 // Copies BackBuffer to the screen, waits for the start of a retrace, clears BackBuffer to 0.
 void presentFrame();
 
+// Dry frames, for running the show on to a moment without showing it: while on, a drawImage with
+// its palette flag clear only notes the picture and where, and presentFrame only notes the
+// frame's pictures as the screen's, waiting for the retrace as ever (a draw with its palette
+// goes on whole, the DAC being the show's state). Turned off, video memory and BackBuffer are
+// drawn from the notes, so both hold what full frames would have left there.
+void setDryFrames(bool dry);
+bool dryFrames();
+// For drawImage: true when the picture was noted instead of drawn.
+bool noteDryDraw(std::uint8_t id, std::uint16_t x, std::uint16_t y, std::uint8_t paletteFlag);
+
 // Run before the exit on a failed allocation (the sound kit registers its close here).
 void setHeapOverflowCleanup(void (*cleanup)());
 

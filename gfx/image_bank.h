@@ -24,6 +24,10 @@ std::span<const std::uint8_t> imageBytes(ImageId id);
 
 // Draws the picture into BackBuffer with its top-left corner at (x, y), colour 255 transparent;
 // with paletteFlag 1 the picture's palette entries 0..254 are loaded into the DAC as well.
+// Each picture is decoded at its first draw and kept for the draws after it.
 void drawImage(ImageId id, std::uint16_t x, std::uint16_t y, std::uint8_t paletteFlag);
+
+// Lets the decoded pictures go (a scene's entry: the next scene draws pictures of its own).
+void forgetDecodedImages();
 
 } // namespace gfx

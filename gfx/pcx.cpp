@@ -1,4 +1,5 @@
-// The PCX decoder: one pass over the run-length codes straight into the frame, no decoded copy.
+// The PCX decoder: one pass over the run-length codes straight into the frame, or once into
+// spans that a scene then draws frame after frame at the cost of a copy.
 // Busy rows are decoded eight bytes at a time (a literal span or a short run is one word store);
 // rows that can reach the frame's end take the checked path, the rest of the rows the plain one.
 #include "gfx/pcx.h"
@@ -10,6 +11,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 namespace gfx {
 namespace {
@@ -154,16 +156,141 @@ void loadPalette(const std::uint8_t* src, const std::uint8_t* end) {
     }
 }
 
+// The picture's width and height as blitPcx reads them; false for a picture nothing is drawn of.
+bool readHeader(std::span<const std::uint8_t> picture, std::uint16_t& width, int& height) {
+    if (picture.size() < 2 || picture[0] != Manufacturer || picture[1] != Version) return false;
+    // A header cut short holds no pixel data and no palette.
+    if (picture.size() < HeaderBytes) return false;
+    width = static_cast<std::uint16_t>((picture[XmaxOffset] | picture[XmaxOffset + 1] << 8) + 1);
+    height = picture[YmaxOffset] + 1; // low byte only: FFh gives 256 rows
+    return true;
+}
+
+// Adds n pixels at offset to the decoded picture, onto the last span when they continue it.
+void addPixels(DecodedPcx& out, std::size_t offset, std::uint32_t n, const std::uint8_t* bytes, std::uint8_t fill) {
+    if (n == 0) return;
+    if (out.spans.empty() || std::size_t{out.spans.back().offset} + out.spans.back().length != offset) {
+        out.spans.push_back({static_cast<std::uint32_t>(offset), 0, static_cast<std::uint32_t>(out.pixels.size()), false});
+    }
+    out.spans.back().length += n;
+    if (bytes) out.pixels.insert(out.pixels.end(), bytes, bytes + n);
+    else out.pixels.insert(out.pixels.end(), n, fill);
+}
+
+// Gaps up to this wide between two spans are blended over rather than skipped: a short copy costs
+// more than the blend of the bytes in between.
+constexpr std::uint32_t JoinedGap = 24;
+
+// Joins each span onto the one before it when it follows it closely, the gap kept by the mask.
+DecodedPcx joinCloseSpans(DecodedPcx in) {
+    DecodedPcx out;
+    out.valid = in.valid;
+    out.paletteFrom = in.paletteFrom;
+    for (const DecodedPcx::Span& span : in.spans) {
+        if (!out.spans.empty()) {
+            DecodedPcx::Span& last = out.spans.back();
+            const std::size_t lastEnd = std::size_t{last.offset} + last.length;
+            if (span.offset >= lastEnd && span.offset - lastEnd <= JoinedGap) {
+                const std::size_t gap = span.offset - lastEnd;
+                out.pixels.insert(out.pixels.end(), gap, 0);
+                out.mask.insert(out.mask.end(), gap, 0);
+                last.length += static_cast<std::uint32_t>(gap) + span.length;
+                last.masked = last.masked || gap > 0;
+                out.pixels.insert(out.pixels.end(), in.pixels.begin() + span.first,
+                                  in.pixels.begin() + span.first + span.length);
+                out.mask.insert(out.mask.end(), span.length, 0xFF);
+                continue;
+            }
+        }
+        out.spans.push_back({span.offset, span.length, static_cast<std::uint32_t>(out.pixels.size()), false});
+        out.pixels.insert(out.pixels.end(), in.pixels.begin() + span.first, in.pixels.begin() + span.first + span.length);
+        out.mask.insert(out.mask.end(), span.length, 0xFF);
+    }
+    return out;
+}
+
+// Writes the bytes of source whose mask byte is FFh, a word at a time.
+void blend(std::uint8_t* dest, const std::uint8_t* source, const std::uint8_t* mask, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + WordBytes <= n; i += WordBytes) {
+        const std::uint64_t m = loadWord(mask + i);
+        storeWord(dest + i, (loadWord(dest + i) & ~m) | (loadWord(source + i) & m));
+    }
+    for (; i < n; ++i) dest[i] = mask[i] ? source[i] : dest[i];
+}
+
 } // namespace
+
+DecodedPcx decodePcx(std::span<const std::uint8_t> picture) {
+    DecodedPcx out;
+    std::uint16_t width = 0;
+    int height = 0;
+    if (!readHeader(picture, width, height)) {
+        out.valid = picture.size() >= 2 && picture[0] == Manufacturer && picture[1] == Version;
+        return out;
+    }
+    out.valid = true;
+    const std::uint8_t* src = picture.data() + HeaderBytes;
+    const std::uint8_t* const end = picture.data() + picture.size();
+    // The same walk as decodeRow's, at offsets from the picture's first pixel (256 rows of at most
+    // 65535 + 63 pixels stay well inside 32 bits).
+    std::size_t dest = 0;
+    for (int row = 0; row < height; ++row) {
+        std::uint16_t count = 0;
+        do {
+            if (src == end) return joinCloseSpans(std::move(out));
+            const std::uint8_t code = *src++;
+            if (code >= RunCode) {
+                if (src == end) return joinCloseSpans(std::move(out));
+                const std::uint8_t n = code & CountMask;
+                const std::uint8_t value = *src++;
+                count = static_cast<std::uint16_t>(count + n);
+                if (value != Transparent) addPixels(out, dest, n, nullptr, value);
+                dest += n;
+            } else {
+                // A span of literals is one insertion.
+                const std::uint8_t* const first = src - 1;
+                const std::uint8_t* last = src;
+                std::uint16_t more = static_cast<std::uint16_t>(count + 1);
+                while (more < width && last != end && *last < RunCode) {
+                    ++last;
+                    ++more;
+                }
+                const auto n = static_cast<std::uint32_t>(last - first);
+                addPixels(out, dest, n, first, 0);
+                dest += n;
+                count = more;
+                src = last;
+            }
+        } while (count < width);
+        dest = dest + FrameWidth - width;
+    }
+    out.paletteFrom = src - picture.data();
+    return joinCloseSpans(std::move(out));
+}
+
+void drawDecodedPcx(const DecodedPcx& decoded, std::uint16_t x, std::uint16_t y,
+                    std::span<const std::uint8_t> picture, std::uint8_t* destination, std::uint8_t paletteFlag) {
+    if (!decoded.valid) return;
+    const std::size_t base = std::size_t{y} * FrameWidth + x;
+    const std::uint8_t* const pixels = decoded.pixels.data();
+    for (const DecodedPcx::Span& span : decoded.spans) {
+        const std::size_t at = base + span.offset;
+        if (at >= FrameEnd) continue;
+        const std::size_t n = std::min<std::size_t>(span.length, FrameEnd - at);
+        if (span.masked) blend(destination + at, pixels + span.first, decoded.mask.data() + span.first, n);
+        else std::memcpy(destination + at, pixels + span.first, n);
+    }
+    if (paletteFlag == 1 && decoded.paletteFrom >= 0) {
+        loadPalette(picture.data() + decoded.paletteFrom, picture.data() + picture.size());
+    }
+}
 
 void blitPcx(std::uint16_t x, std::uint16_t y, std::span<const std::uint8_t> picture,
              std::uint8_t* destination, std::uint8_t paletteFlag) {
-    if (picture.size() < 2 || picture[0] != Manufacturer || picture[1] != Version) return;
-    // A header cut short holds no pixel data and no palette.
-    if (picture.size() < HeaderBytes) return;
-
-    const auto width = static_cast<std::uint16_t>((picture[XmaxOffset] | picture[XmaxOffset + 1] << 8) + 1);
-    const int height = picture[YmaxOffset] + 1; // low byte only: FFh gives 256 rows
+    std::uint16_t width = 0;
+    int height = 0;
+    if (!readHeader(picture, width, height)) return;
 
     const std::uint8_t* src = picture.data() + HeaderBytes;
     const std::uint8_t* const end = picture.data() + picture.size();

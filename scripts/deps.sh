@@ -7,7 +7,7 @@ set -euo pipefail
 run_packages=(g++ make cmake pkg-config libsdl2-dev libxmp-dev libpng-dev)
 test_packages=("${run_packages[@]}" libgtest-dev libbenchmark-dev tmux xvfb clang-tidy-14 libx11-dev
                libxtst-dev dpkg-dev file lintian desktop-file-utils appstream reuse diffoscope-minimal locales
-               pulseaudio pulseaudio-utils)
+               pulseaudio pulseaudio-utils libgl1-mesa-dri libglx-mesa0)
 
 case "${1:-run}" in
   run) wanted=("${run_packages[@]}") ;;

@@ -4,6 +4,7 @@
 # presenting program built the same way, in the same run. Prints the CPU of each (the program's
 # wine process and the wine server's share), their ratio, and the show's frame pacing. These are
 # wine's figures, not a Windows machine's.
+# Then the show on each presenting path.
 # Usage: scripts/measure-windows.sh [seconds]       (after make windows)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -47,3 +48,16 @@ awk '$1 != "start" { if (prev) print ($2 - prev) / 1e6; prev = $2 }' "$trace" | 
 awk '{ g[NR] = $1 } END {
   printf "wine, frame pacing over %d intervals: median %.3f ms, 99th percentile %.3f ms, worst %.3f ms (period 14.268 ms)\n",
     NR, g[int(NR / 2) + 1], g[int(NR * 0.99) + 1], g[NR] }' "$work/gaps"
+
+# The show on each presenting path, the flash notice left out: the path chosen by what the machine
+# has (under wine on a machine without a GPU, the window surface), the surface asked for (no GL
+# probe), and Direct3D's renderer.
+for path in chosen surface renderer; do
+  before=$(server_cpu)
+  (cd "$work/show" && VARTELIO_PRESENTER=$path /usr/bin/time -f "%U %S %M" -o "$work/$path.time" \
+    timeout -s INT "$seconds" "$wine" ./vartelio.exe --no-warning >/dev/null 2>&1) || true
+  server=$(awk -v a="$before" -v b="$(server_cpu)" 'BEGIN { print b - a }')
+  read -r user sys rss < <(tail -n 1 "$work/$path.time")
+  awk -v p="$path" -v u="$user" -v s="$sys" -v w="$server" -v r="$rss" -v t="$seconds" 'BEGIN {
+    printf "wine, %s path: %.2f s of CPU over %d s (wine server %.2f), peak resident memory %d KiB\n", p, u + s + w, t, w, r }'
+done

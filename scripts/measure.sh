@@ -3,16 +3,19 @@
 # PulseAudio playing into a null sink, against the bare presenting program (bench/bare_present.cpp)
 # in the same run. Prints CPU use and its ratio, frame pacing, start-up time and peak memory, then
 # how far the song clock runs ahead of the sound handed to the device (bench/clock_lead.cpp).
+# Then the floors beside it: the show by SDL's renderer and by the window surface, each against
+# Debian's dosbox running a bare mode 13h loop (bench/retrace13h.asm) over the same seconds, and
+# vartelio-capture of the sound alone against Debian's xmp rendering the same module to a WAV.
 # Usage: scripts/measure.sh [seconds]; MEASURE_KEEP=DIR keeps the frame trace in DIR.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-20}
 scripts/deps.sh test
-scripts/deps.sh xvfb pulseaudio pulseaudio-utils time x11-utils
+scripts/deps.sh xvfb pulseaudio pulseaudio-utils time x11-utils dosbox nasm xmp
 
 build=build-measure
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVARTELIO_TESTS=OFF -DVARTELIO_BENCH=ON >/dev/null
-cmake --build "$build" -j "$(nproc)" --target vartelio bare_present clock_lead >/dev/null
+cmake --build "$build" -j "${MEASURE_JOBS:-$(nproc)}" --target vartelio vartelio-capture bare_present clock_lead >/dev/null
 
 work=$(mktemp -d)
 cleanup() {
@@ -61,3 +64,43 @@ awk -v late="$late" '{ g[NR] = $1 } END {
   printf "frame pacing over %d intervals: median %.3f ms, 99th percentile %.3f ms, worst %.3f ms (period 14.268 ms); latest wake-up %s ms after its retrace\n",
     NR, g[int(NR / 2) + 1], g[int(NR * 0.99) + 1], g[NR], late }' "$work/gaps"
 (cd "$work/show" && "$OLDPWD/$build/clock_lead" vartelio.s3m "$seconds")
+
+# The presenting paths against the emulator, in turn over the same seconds: dosbox at its defaults
+# (the emulated PC's own sound card playing into the same null sink), the show chosen by what the
+# machine has, and the show forced onto each path.
+mkdir "$work/dos"
+nasm -f bin bench/retrace13h.asm -o "$work/dos/RETRACE.COM"
+printf '[sdl]\noutput=surface\n[autoexec]\nmount c .\nc:\nRETRACE.COM\nexit\n' >"$work/dos/dosbox.conf"
+cpu_of() { awk '{ printf "%.2f", $1 + $2 }' "$1"; }
+(cd "$work/dos" && SDL_AUDIODRIVER=pulse /usr/bin/time -f "%U %S %M" -o "$work/dosbox.time" \
+  timeout -s TERM "$seconds" dosbox -conf dosbox.conf -noconsole >/dev/null 2>&1) || true
+for path in chosen renderer surface; do
+  (cd "$work/show" && VARTELIO_PRESENTER=$path /usr/bin/time -f "%U %S %M" -o "$work/$path.time" \
+    timeout --preserve-status -s TERM "$seconds" "$OLDPWD/$build/vartelio" --no-warning >/dev/null 2>&1) || true
+done
+dos_cpu=$(cpu_of <(tail -n 1 "$work/dosbox.time"))
+dos_rss=$(tail -n 1 "$work/dosbox.time" | awk '{ print $3 }')
+echo "dosbox, the bare mode 13h loop: $dos_cpu s of CPU over $seconds s, peak resident memory $dos_rss KiB"
+for path in chosen renderer surface; do
+  read -r user sys rss < <(tail -n 1 "$work/$path.time")
+  awk -v p="$path" -v u="$user" -v s="$sys" -v r="$rss" -v d="$dos_cpu" -v dr="$dos_rss" 'BEGIN {
+    printf "vartelio, %s path: %.2f s of CPU, %.2f of dosbox'"'"'s; peak resident memory %d KiB, %.2f of dosbox'"'"'s\n",
+      p, u + s, (u + s) / d, r, r / dr }'
+done
+
+# The sound alone: vartelio-capture --no-frames (its contact sheet too, and without it) against xmp
+# writing the same module as a WAV, three rounds in turn.
+for round in 1 2 3; do
+  rm -rf "$work/cap"
+  (cd "$work/show" && /usr/bin/time -f "%U %S" -a -o "$work/capture.time" \
+    "$OLDPWD/$build/vartelio-capture" --no-frames --no-mp4 -q -o "$work/cap" vartelio.s3m >/dev/null 2>&1) || true
+  rm -rf "$work/cap"
+  (cd "$work/show" && /usr/bin/time -f "%U %S" -a -o "$work/capture-wav.time" \
+    "$OLDPWD/$build/vartelio-capture" --no-frames --no-sheet --no-mp4 -q -o "$work/cap" vartelio.s3m >/dev/null 2>&1) || true
+  (cd "$work/show" && /usr/bin/time -f "%U %S" -a -o "$work/xmp.time" xmp -q -d wav -o "$work/xmp.wav" vartelio.s3m \
+    >/dev/null 2>&1) || true
+done
+sum_of() { awk '{ t += $1 + $2 } END { printf "%.2f", t }' "$1"; }
+awk -v c="$(sum_of "$work/capture.time")" -v w="$(sum_of "$work/capture-wav.time")" -v x="$(sum_of "$work/xmp.time")" 'BEGIN {
+  printf "the whole module, three rounds: vartelio-capture --no-frames %.2f s of CPU (%.2f of xmp), with --no-sheet %.2f s (%.2f of xmp), xmp %.2f s\n",
+    c, c / x, w, w / x, x }'

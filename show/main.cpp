@@ -3,7 +3,9 @@
 #include "platform/window.h"
 #include "show/folders.h"
 #include "show/options.h"
+#include "show/player.h"
 #include "show/show.h"
+#include "show/volume_file.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,5 +33,14 @@ int main(int argc, char** argv) {
     start.setupAgain = line.options.setupAgain;
     start.gentle = line.options.gentle;
     start.notice = !line.options.noWarning;
+    // The player around the show, its volume kept beside MIDAS.CFG in the folder entered above.
+    const show::KeptVolume kept = show::readVolume();
+    show::PlayerOptions player;
+    player.originalKeys = line.options.originalKeys;
+    if (!line.options.start.empty()) player.start = show::parseWhen(line.options.start);
+    player.volume = kept.level;
+    player.muted = kept.muted;
+    player.keepVolume = [](int level, bool muted) { show::writeVolume({level, muted}); };
+    start.player = &player;
     std::exit(show::mainSequence(start));
 }

@@ -13,6 +13,8 @@ struct ProgramOptions {
     bool setupAgain = false; // the setup dialog runs although MIDAS.CFG exists
     bool gentle = false;     // the gentle show: flashes softened and thinned
     bool noWarning = false;  // no flash notice before the show
+    bool originalKeys = false; // keys other than Esc are ignored, as in the original
+    std::string start;         // the moment the show starts at (a WHEN, checked by the parser), or ""
 };
 
 // The parser's answer: run with `options`, or end at once with `exitCode` after writing `out` to

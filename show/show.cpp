@@ -7,6 +7,7 @@
 #include "gfx/random.h"
 #include "platform/exit_codes.h"
 #include "platform/keyboard.h"
+#include "platform/monotonic_clock.h"
 #include "platform/signals.h"
 #include "platform/time_of_day.h"
 #include "setup/setup.h"
@@ -30,7 +31,8 @@ StartOutcome startUp(const StartOptions& options) {
     setGentleFlashes(options.gentle);
     if (options.setupAgain && !options.settings) setup::runSoundSetup();
     else if (!options.settings) setup::ensureSoundConfig();
-    gfx::seedRandom(platform::timeOfDaySeed());
+    const std::uint32_t seed = platform::timeOfDaySeed();
+    gfx::seedRandom(seed);
     if (!gfx::setGraphicsMode()) return {false};
     // The 203 exit of a failed BackBuffer allocation closes the kit first.
     gfx::setHeapOverflowCleanup(sound::closeSoundKit);
@@ -50,6 +52,7 @@ StartOutcome startUp(const StartOptions& options) {
     }
     if (const std::uint16_t code = sound::playLoadedMusic()) return {true, code};
     if (options.observer) setFrameObserver(options.observer, options.observerUser);
+    if (options.player) startPlayer(*options.player, seed, platform::monotonicNs());
     return {};
 }
 
@@ -64,7 +67,17 @@ ShowEnding endFrame() {
     gfx::presentFrame();
     if (platform::escPressed()) return {ShowEnd::Esc};
     if (const int signal = platform::pendingSignal()) return {ShowEnd::Signal, signal};
-    return {ShowEnd::Playing};
+    return afterFrame();
+}
+
+ShowEnding playShow() {
+    ShowEnding ending{ShowEnd::Seek};
+    if (!seekPending()) ending = runTimeline();
+    while (ending.how == ShowEnd::Seek) {
+        if (const std::uint16_t code = rebuildForSeek()) sound::soundErrorExit(code);
+        ending = runTimeline();
+    }
+    return ending;
 }
 
 int mainSequence(const StartOptions& options) {
@@ -73,12 +86,13 @@ int mainSequence(const StartOptions& options) {
     if (!started.screen) return platform::ExitNoScreen;
     if (started.left.how != ShowEnd::Playing) return exitCodeFor(started.left);
     if (started.soundCode) sound::soundErrorExitAtStart(started.soundCode, started.soundFile);
-    const ShowEnding ending = runTimeline();
+    const ShowEnding ending = playShow();
     if (const std::uint16_t code = shutDown()) sound::soundErrorExit(code);
     return exitCodeFor(ending);
 }
 
 void resetShow() {
+    resetPlayer();
     resetTimeline();
     gfx::resetPalette();
 }

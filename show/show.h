@@ -2,6 +2,7 @@
 // show's procedures answer how they ended; mainSequence makes the exit code of it.
 #pragma once
 
+#include "show/player.h"
 #include "show/timeline.h"
 
 #include <cstdint>
@@ -23,6 +24,9 @@ struct StartOptions {
     bool setupAgain = false; // the setup dialog runs although MIDAS.CFG exists
     bool gentle = false;     // flashes softened and thinned (setGentleFlashes)
     bool notice = false;     // the flash notice in mode 13h before the music starts
+    // The player around the show (pause, seeks, volume, the bar); none: the show alone, as the
+    // capture tool and most tests run it.
+    const PlayerOptions* player = nullptr;
 };
 
 // The configuration check (and on a first run the setup dialog), the random seed, mode 13h, the
@@ -44,7 +48,11 @@ std::uint16_t shutDown();
 // show at once.
 ShowEnding endFrame();
 
-// The signal handlers, startUp, runTimeline, shutDown; answers the exit code: 0 at the show's
+// runTimeline, and again after each seek from its rebuild (with --start's moment before the
+// first frame): how the show ended.
+ShowEnding playShow();
+
+// The signal handlers, startUp, playShow, shutDown; answers the exit code: 0 at the show's
 // end and on Esc (on the flash notice too), 128 + the signal on SIGINT or SIGTERM, 1 when there
 // is no screen. A sound error ends the program through the sound error exit.
 int mainSequence(const StartOptions& options = {});

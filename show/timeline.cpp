@@ -7,6 +7,7 @@
 #include "gfx/palette.h"
 #include "show/beats.h"
 #include "show/match.h"
+#include "show/player.h"
 #include "show/show.h"
 #include "gfx/frame.h"
 #include "sound/music.h"
@@ -241,6 +242,8 @@ bool endHeard(const EndsAt& end, const sound::SongPoll& poll) {
 // Runs the scene to the frame that ends it (Playing: the show goes on), or that ends the show.
 ShowEnding runScene(const Scene& current) {
     timeline.scene = current.number;
+    gfx::forgetDecodedImages();
+    sceneStarting(current.number);
     // Entry steps have no conditions; they see the song time of the frame before.
     runSteps(current.entry, sound::MusicClock);
     for (;;) {
@@ -248,6 +251,7 @@ ShowEnding runScene(const Scene& current) {
         const sound::SongPoll poll = sound::pollMusicClock();
         const sound::SongTime now = poll.now;
         if (current.cadence.afterPoll) cadenceStep(current.cadence);
+        framePolled(now);
         if (timeline.frameObserver) timeline.frameObserver(timeline.frameObserverUser, timeline.scene, FramePhase::Polled, now);
         runSteps(current.body, now);
         if (const ShowEnding ending = endFrame(); ending.how != ShowEnd::Playing) return ending;
@@ -303,5 +307,15 @@ void setGentleFlashes(bool gentle) { timeline.flashes = {gentle}; }
 bool gentleFlashes() { return timeline.flashes.gentle; }
 
 void resetTimeline() { timeline = {}; }
+
+void restartTimeline() {
+    const FrameObserver observer = timeline.frameObserver;
+    void* user = timeline.frameObserverUser;
+    const bool gentle = timeline.flashes.gentle;
+    timeline = {};
+    timeline.frameObserver = observer;
+    timeline.frameObserverUser = user;
+    timeline.flashes = {gentle};
+}
 
 } // namespace show

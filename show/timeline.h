@@ -18,6 +18,7 @@ enum class ShowEnd : std::uint8_t {
     Esc,       // the frame whose Esc test found it down
     Signal,    // the frame after which SIGINT or SIGTERM was pending
     Stopped,   // the frame in which stopTimeline was asked for
+    Seek,      // the frame after which the viewer asked for another moment (show/player.h)
 };
 struct ShowEnding {
     ShowEnd how = ShowEnd::Playing;
@@ -67,5 +68,8 @@ bool gentleFlashes();
 
 // FrameCounter 0, no scene yet, no observer, no stop asked for, full flashes.
 void resetTimeline();
+// The timeline as at the show's start, for running it again (a seek): FrameCounter 0, no scene
+// yet, the flashes as this run makes them with nothing remembered; the observer stays.
+void restartTimeline();
 
 } // namespace show

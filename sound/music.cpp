@@ -7,6 +7,9 @@
 #include "sound/kit_state.h"
 #include "sound/output_watch.h"
 
+#include "platform/audio.h"
+#include "platform/monotonic_clock.h"
+
 namespace sound {
 
 SongTime MusicClock = {0, 0};
@@ -107,5 +110,45 @@ std::uint16_t closeMusic() {
 }
 
 void stopMusic() { check(closeMusic()); }
+
+std::uint16_t restartMusic() {
+    Kit* kit = runningKit();
+    if (!kit || !kit->road.module) return 0;
+    if (const std::uint16_t code = stopModule()) return code;
+    platform::stopAudio();
+    startDeviceOutput(kit->timer, kit->timer.format);
+    kit->watch = {};
+    Module* module = kit->road.module;
+    kit->road = {};
+    kit->road.module = module;
+    MusicClock = {0, 0};
+    platform::startAudio();
+    return playModule(module, 0);
+}
+
+void resumeSongClock() {
+    Kit* kit = runningKit();
+    if (!kit) return;
+    const OutputProgress progress = outputProgress(kit->clock);
+    noteFramesHanded(kit->clock, progress.handedFrames, platform::monotonicNs());
+    // The watch starts again: the time held was no stall.
+    kit->watch.watching = false;
+}
+
+std::uint64_t songElapsedNs() {
+    Kit* kit = runningKit();
+    if (!kit) return 0;
+    const std::int64_t frame = speakerFrame(kit->clock);
+    const std::uint32_t rate = kit->clock.output.rate;
+    if (frame <= 0 || rate == 0) return 0;
+    return std::uint64_t(frame) * 1'000'000'000ull / rate;
+}
+
+std::uint64_t songLengthNs() {
+    Kit* kit = runningKit();
+    Module* module = kit ? kit->road.module : nullptr;
+    if (!module || !module->player->lengthMs) return 0;
+    return std::uint64_t(module->player->lengthMs(module)) * 1'000'000ull;
+}
 
 } // namespace sound

@@ -65,6 +65,20 @@ void stopMusic();
 // MusicClock becomes the position and row of the player's last heard row start; answered with
 // the rows heard since the last poll.
 SongPoll pollMusicClock();
+// The song from its start again, on the output the kit has open, as if the kit had just started it:
+// the player, the timer's count of frames, the song clock, the music road and the output watch
+// all as startMusic leaves them, the output started again (its first pull, before the tick
+// routine is registered, is silence as at the kit's start). For a seek, which runs the show again
+// from its start in virtual time. Answers the kit's code when the module cannot be played again.
+std::uint16_t restartMusic();
+// After the output was held (a pause): the speaker is where it was, not moved on by the time held.
+void resumeSongClock();
+// The sound the speaker has played since the song was started, in nanoseconds: the show's elapsed
+// time, which stands still while the output is held.
+std::uint64_t songElapsedNs();
+// The song once through, in nanoseconds; 0 when the player cannot tell.
+std::uint64_t songLengthNs();
+
 // Takes the oldest row out of `rows` into `row`; false when `rows` is empty. Rows are taken in
 // order; those the song clock's notes no longer hold follow from the song's course.
 bool takeHeardRow(HeardRows& rows, SongTime& row);

@@ -34,6 +34,8 @@ struct ModuleData {
     // Per pattern row (pattern * 64 + row): the channel whose cell steers libxmp, NoSteering when
     // the row has no flow command.
     std::vector<std::uint8_t> steeringChannel;
+    // The song's length once through, as libxmp's scan found it at the load.
+    std::uint32_t lengthMs = 0;
 };
 
 // Touched only by the tick routine, in the device's pull, once playModule has registered it.
@@ -148,6 +150,7 @@ std::uint16_t load(const char* name, SoundDevice*, InstrumentCallback callback, 
     data->channels = std::uint16_t(moduleInfo.mod->chn);
     data->speed = std::uint16_t(moduleInfo.mod->spd);
     data->tempo = std::uint16_t(moduleInfo.mod->bpm);
+    data->lengthMs = moduleInfo.num_sequences > 0 && moduleInfo.seq_data ? std::uint32_t(moduleInfo.seq_data[0].duration) : 0;
     if (callback) {
         for (int i = 0; i < moduleInfo.mod->smp; ++i) {
             const xmp_sample& sample = moduleInfo.mod->xxs[i];
@@ -258,6 +261,8 @@ std::uint16_t play(PlayerState& state, Module* module) {
 
 std::uint16_t stopPlaying(PlayerState& state) {
     if (!state.playback) return ErrorNone;
+    // The module is left as loaded, so that a later play of it starts as the first did.
+    if (xmp_event* cell = state.playback->steeredCell) cell->fxt = cell->fxp = cell->f2t = cell->f2p = 0;
     xmp_end_player(state.playback->playing->context);
     delete state.playback;
     state.playback = nullptr;
@@ -348,8 +353,11 @@ std::uint16_t moduleChannels(Module* module, std::uint16_t& channels) {
 
 const SongFlow* courseOf(Module* module) { return module ? &module->data->flow : nullptr; }
 
+std::uint32_t lengthOf(Module* module) { return module ? module->data->lengthMs : 0; }
+
 } // namespace
 
-const ModulePlayer S3mPlayer = {load, release, start, stop, play, stopPlaying, tick, getInformation, moduleChannels, courseOf};
+const ModulePlayer S3mPlayer = {load, release, start, stop, play, stopPlaying, tick, getInformation, moduleChannels, courseOf,
+                                  lengthOf};
 
 } // namespace sound

@@ -69,6 +69,8 @@ struct ModulePlayer {
     std::uint16_t (*moduleChannels)(Module* module, std::uint16_t& channels);
     // The song's course of a module, which the rows it plays follow.
     const SongFlow* (*courseOf)(Module* module);
+    // How long the song plays once through, in milliseconds; 0 when the player cannot tell.
+    std::uint32_t (*lengthMs)(Module* module);
 };
 
 // The kit's S3M player, over libxmp.

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -254,6 +255,33 @@ TEST_F(CaptureProgram, TheFirstFailedWriteEndsTheRunWithTheFileAndTheCause) {
     const std::uint64_t failed = std::stoull(pictures.err.substr(says.size(), 6));
     EXPECT_TRUE(framesAreAnUnbrokenRun(folder / "pictures" / "frames", failed)) << failed;
     EXPECT_FALSE(fs::exists(folder / "pictures" / "contact-sheet.png"));
+}
+
+// Above the retrace's rate a screen stands for several frames: it is written once and its repeats
+// are that same file under their own names, each a whole picture.
+TEST_F(CaptureProgram, FramesThatRepeatAScreenAreOneFileUnderTheirNames) {
+    const Outcome outcome = runProgram(
+        folder, {.arguments = {"-q", "--no-mp4", "--no-audio", "--no-sheet", "-r", "280", "--max-seconds", "1", "-o",
+                               "out", "song.s3m"}});
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.err;
+    const fs::path frames = folder / "out" / "frames";
+    ASSERT_TRUE(framesAreAnUnbrokenRun(frames, 280));
+    std::set<std::uintmax_t> links;
+    std::size_t shared = 0;
+    for (int i = 0; i < 280; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%06d.png", i);
+        links.insert(fs::hard_link_count(frames / name));
+        if (i > 0) {
+            char before[16];
+            std::snprintf(before, sizeof before, "%06d.png", i - 1);
+            shared += fs::equivalent(frames / name, frames / before);
+        }
+    }
+    // About 70 screens for 280 frames: three in four frames repeat the screen before them.
+    EXPECT_GE(shared, 200u);
+    EXPECT_LE(shared, 212u);
+    EXPECT_GE(*links.rbegin(), 4u);
 }
 
 // The MP4 is asked for by default: when ffmpeg fails, or is missing, the exit code is 4 and the

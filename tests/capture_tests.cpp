@@ -306,6 +306,12 @@ TEST(CaptureArguments, EachWrongCommandLineIsOneLineNamingWhatIsWrong) {
         {{"-q", "--", "--help"}, ""},
         {{"-a", "-s", "2", "-r", "native", "--max-seconds=2.5", "--replace", "-o", "out", "x.s3m"}, ""},
         {{"--gentle=no"}, "--gentle takes no value"},
+        {{"--from", "scene:3", "--to", "1:40"}, ""},
+        {{"--from=12:32", "--to=14:00"}, ""},
+        {{"--from", "soon"}, "--from soon: not a moment of the show"},
+        {{"--to"}, "--to needs a value"},
+        {{"--from", "scene:6", "--to", "scene:6"}, "--to has to come after --from"},
+        {{"--from", "1:40", "--to", "83"}, "--to has to come after --from"},
     };
     for (const Case& c : cases) {
         const capture::ParsedArguments parsed = capture::parseArguments(c.arguments);

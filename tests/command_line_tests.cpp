@@ -159,3 +159,103 @@ TEST_F(Folders, TheConfigurationFolderIsMadeWhereMissingAndEntered) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(CommandLine, TheStartMomentAndTheOriginalKeys) {
+    struct Case {
+        std::vector<const char*> words;
+        bool run;
+        const char* start;
+        bool originalKeys;
+        const char* err;
+    };
+    const Case cases[] = {
+        {{"--start", "83.5"}, true, "83.5", false, ""},
+        {{"--start=1:23.5"}, true, "1:23.5", false, ""},
+        {{"--start", "scene:4", "--original-keys"}, true, "scene:4", true, ""},
+        {{"--start", "12:32"}, true, "12:32", false, ""},
+        {{"--original-keys"}, true, "", true, ""},
+        {{"--start"}, false, "", false, "vartelio: a moment is wanted after '--start'; try 'vartelio --help'\n"},
+        {{"--start", "soon"}, false, "", false,
+         "vartelio: not a moment of the show (seconds, m:ss, p:r or scene:N) 'soon'; try 'vartelio --help'\n"},
+        {{"--start=scene:19"}, false, "", false,
+         "vartelio: not a moment of the show (seconds, m:ss, p:r or scene:N) 'scene:19'; try 'vartelio --help'\n"},
+        {{"--original-keys=yes"}, false, "", false, "vartelio: unknown option '--original-keys=yes'; try 'vartelio --help'\n"},
+    };
+    for (const Case& c : cases) {
+        std::string words;
+        for (const char* w : c.words) words += std::string(" [") + w + "]";
+        SCOPED_TRACE(words);
+        const show::CommandLine line = parse(c.words);
+        EXPECT_EQ(line.run, c.run);
+        EXPECT_EQ(line.err, c.err);
+        if (!c.run) continue;
+        EXPECT_EQ(line.options.start, c.start);
+        EXPECT_EQ(line.options.originalKeys, c.originalKeys);
+    }
+    const std::string help = parse({"--help"}).out;
+    EXPECT_NE(help.find("--start WHEN"), std::string::npos);
+    EXPECT_NE(help.find("--original-keys"), std::string::npos);
+}
+
+} // namespace
+
+#include "show/volume_file.h"
+
+namespace {
+
+TEST(VolumeFile, KeptBesideTheSettingsAndReadBackOrTheFullLevel) {
+    const fs::path dir = fs::temp_directory_path() / ("vartelio-volume-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string path = (dir / show::VolumeFileName).string();
+    EXPECT_EQ(show::readVolume(path.c_str()).level, 100); // no file yet
+    for (const show::KeptVolume volume : {show::KeptVolume{40, false}, {0, false}, {70, true}, {100, true}}) {
+        ASSERT_TRUE(show::writeVolume(volume, path.c_str()));
+        const show::KeptVolume read = show::readVolume(path.c_str());
+        EXPECT_EQ(read.level, volume.level);
+        EXPECT_EQ(read.muted, volume.muted);
+    }
+    for (const char* text : {"", "loud\n", "150\n", "-5 muted\n"}) {
+        std::ofstream(path) << text;
+        SCOPED_TRACE(text);
+        EXPECT_EQ(show::readVolume(path.c_str()).level, 100);
+        EXPECT_FALSE(show::readVolume(path.c_str()).muted);
+    }
+    EXPECT_FALSE(show::writeVolume({50, false}, (dir / "no-such-folder" / "volume.txt").string().c_str()));
+    fs::remove_all(dir);
+}
+
+} // namespace
+
+#include "platform/common/pictures_folder.h"
+
+namespace {
+
+TEST(PicturesFolder, TheEnvironmentThenTheDesktopsListThenHome) {
+    struct Case {
+        const char* xdg;
+        const char* home;
+        const char* profile;
+        const char* userDirs;
+        const char* folder;
+    };
+    const Case cases[] = {
+        {"/data/pics", "/home/ann", nullptr, "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", "/data/pics"},
+        {nullptr, "/home/ann", nullptr, "XDG_MUSIC_DIR=\"$HOME/Musik\"\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n", "/home/ann/Bilder"},
+        {"", "/home/ann", nullptr, "XDG_PICTURES_DIR=\"/srv/photos\"\n", "/srv/photos"},
+        // The desktop's way of saying there is none, a relative path and a broken line fall to home.
+        {nullptr, "/home/ann", nullptr, "XDG_PICTURES_DIR=\"$HOME/\"\n", "/home/ann/Pictures"},
+        {nullptr, "/home/ann", nullptr, "XDG_PICTURES_DIR=\"Bilder\"\n", "/home/ann/Pictures"},
+        {nullptr, "/home/ann", nullptr, "XDG_PICTURES_DIR=\"$HOME/Bilder\n", "/home/ann/Pictures"},
+        {nullptr, "/home/ann", nullptr, "", "/home/ann/Pictures"},
+        {nullptr, nullptr, "C:\\users\\ann", "", "C:\\users\\ann\\Pictures"},
+        {nullptr, nullptr, nullptr, "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.userDirs);
+        EXPECT_EQ(platform::picturesFolder({c.xdg, c.home, c.profile, c.userDirs}), c.folder);
+    }
+}
+
+} // namespace

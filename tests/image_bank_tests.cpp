@@ -3,6 +3,7 @@
 #include "gfx/frame.h"
 #include "gfx/image_bank.h"
 #include "gfx/palette.h"
+#include "gfx/pcx.h"
 #include "platform/headless/controls.h"
 
 #include <gtest/gtest.h>
@@ -278,3 +279,34 @@ TEST_F(DrawImage, ALabelChangesOnlyItsLettering) {
 }
 
 } // namespace
+
+// Each picture is decoded at its first draw and drawn from the kept decode after it: the frame and
+// the DAC stay exactly as the blitter leaves them, at the show's places and at places where the
+// picture runs on into the next row or past the frame's end, also once the decodes were let go.
+TEST_F(DrawImage, PicturesDecodedOnceDrawAsTheBlitterDoes) {
+    const Point places[] = {{0, 0}, {73, 14}, {8, 14}, {213, 13}, {300, 190}, {0, 199}};
+    std::vector<std::uint8_t> noise(gfx::FrameBytes);
+    for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = std::uint8_t(i * 7 + (i >> 8));
+    std::vector<std::uint8_t> expected(gfx::FrameBytes);
+    for (int round = 0; round < 2; ++round) {
+        for (int id = 0; id < gfx::ImageCount; ++id) {
+            for (const Point at : places) {
+                for (int draw = 0; draw < 2; ++draw) {
+                    gfx::writeDacEntry(255, 5, 6, 7);
+                    expected = noise;
+                    gfx::blitPcx(std::uint16_t(at.x), std::uint16_t(at.y), gfx::imageBytes(ImageId(id)), expected.data(), 1);
+                    const auto dacAfterBlit = std::vector<std::uint8_t>(platform::headless::dacTable(),
+                                                                        platform::headless::dacTable() + 768);
+                    gfx::copyBuffer(noise.data(), gfx::BackBuffer);
+                    gfx::writeDacEntry(0, 1, 1, 1);
+                    gfx::drawImage(ImageId(id), std::uint16_t(at.x), std::uint16_t(at.y), 1);
+                    ASSERT_EQ(frame(), expected) << "picture " << id << " at " << at.x << ", " << at.y << ", draw " << draw;
+                    ASSERT_EQ(std::vector<std::uint8_t>(platform::headless::dacTable(), platform::headless::dacTable() + 768),
+                              dacAfterBlit)
+                        << "picture " << id << ", draw " << draw;
+                }
+            }
+        }
+        gfx::forgetDecodedImages();
+    }
+}

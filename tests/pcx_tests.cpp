@@ -298,16 +298,21 @@ TEST_F(PcxTest, MalformedPicturesStayInsideThePictureAndTheFrame) {
     for (const auto& c : cases) {
         SetUp();
         const Bytes before = dac();
-        GuardedFrame f;
-        gfx::blitPcx(c.x, c.y, c.picture, f.frame(), 1);
-        expectFrame(f, c.expected, c.name);
-        std::uint8_t r, g, b;
-        gfx::readDacEntry(7, r, g, b);
-        if (c.paletteLoaded) {
-            EXPECT_EQ(r, 7 >> 2) << c.name;
-            EXPECT_EQ(g, 248 >> 2) << c.name;
-        } else {
-            EXPECT_EQ(dac(), before) << c.name;
+        for (const bool decodedOnce : {false, true}) {
+            SetUp();
+            const std::string what = std::string(c.name) + (decodedOnce ? ", decoded once" : "");
+            GuardedFrame f;
+            if (decodedOnce) gfx::drawDecodedPcx(gfx::decodePcx(c.picture), c.x, c.y, c.picture, f.frame(), 1);
+            else gfx::blitPcx(c.x, c.y, c.picture, f.frame(), 1);
+            expectFrame(f, c.expected, what);
+            std::uint8_t r, g, b;
+            gfx::readDacEntry(7, r, g, b);
+            if (c.paletteLoaded) {
+                EXPECT_EQ(r, 7 >> 2) << what;
+                EXPECT_EQ(g, 248 >> 2) << what;
+            } else {
+                EXPECT_EQ(dac(), before) << what;
+            }
         }
     }
 }
@@ -349,16 +354,23 @@ TEST_F(PcxTest, BusyPicturesDecodeAsThePlainReferenceDoes) {
         const auto x = std::uint16_t(below(5) == 0 ? below(65536) : below(400));
         const auto y = std::uint16_t(below(5) == 0 ? below(65536) : below(220));
 
-        GuardedFrame actual;
-        actual.bytes = noise;
-        GuardedFrame expected = actual;
-        gfx::blitPcx(x, y, p, actual.frame(), 0);
+        GuardedFrame expected;
+        expected.bytes = noise;
         pcxref::decode(x, y, p, expected.frame());
-        if (actual.bytes != expected.bytes) {
-            const auto at = std::mismatch(actual.bytes.begin(), actual.bytes.end(), expected.bytes.begin()).first -
-                            actual.bytes.begin();
-            FAIL() << "trial " << trial << ": width " << std::uint16_t(xmax + 1) << ", " << rows << " rows at (" << x
-                   << ", " << y << "): frame byte " << at - std::ptrdiff_t(Guard) << " differs";
+        // The picture decoded once draws as the blitter does, at this place and at another.
+        const gfx::DecodedPcx decoded = gfx::decodePcx(p);
+        for (const bool decodedOnce : {false, true}) {
+            GuardedFrame actual;
+            actual.bytes = noise;
+            if (decodedOnce) gfx::drawDecodedPcx(decoded, x, y, p, actual.frame(), 0);
+            else gfx::blitPcx(x, y, p, actual.frame(), 0);
+            if (actual.bytes != expected.bytes) {
+                const auto at = std::mismatch(actual.bytes.begin(), actual.bytes.end(), expected.bytes.begin()).first -
+                                actual.bytes.begin();
+                FAIL() << "trial " << trial << (decodedOnce ? ", decoded once" : "") << ": width "
+                       << std::uint16_t(xmax + 1) << ", " << rows << " rows at (" << x << ", " << y
+                       << "): frame byte " << at - std::ptrdiff_t(Guard) << " differs";
+            }
         }
     }
 }

@@ -6,6 +6,7 @@
 #include "platform/monotonic_clock.h"
 #include "platform/headless/controls.h"
 #include "platform/headless/virtual_audio.h"
+#include "platform/player.h"
 
 #include <vector>
 
@@ -38,6 +39,7 @@ struct VirtualAudio {
     std::vector<std::uint8_t> scratch;
     headless::AudioObserver observer = nullptr;
     void* observerUser = nullptr;
+    bool quiet = false; // a rebuild pulls: nobody hears it
 };
 VirtualAudio audio;
 
@@ -48,14 +50,15 @@ void pull(std::uint32_t frames, std::uint64_t nowNs) {
     audio.scratch.assign(std::size_t(frames) * frameBytes, 0);
     audio.pullFunction(audio.pullUser, audio.scratch.data(), frames, nowNs);
     audio.handed += frames;
+    audio.state.framesSinceStart = audio.handed;
     ++audio.state.pulls;
     audio.state.framesPulled += frames;
-    if (audio.observer) audio.observer(audio.observerUser, audio.scratch.data(), frames);
+    if (audio.observer && !audio.quiet) audio.observer(audio.observerUser, audio.scratch.data(), frames);
 }
 
 // Pulls until one buffer lies ahead of the frames played by virtual time `nowNs`.
 void fillUpTo(std::uint64_t nowNs) {
-    if (!audio.state.open || !audio.state.running) return;
+    if (!audio.state.open || !audio.state.running || audio.state.held) return;
     if (audio.hostStalled && audio.state.sink == AudioSink::Host) return;
     if (audio.hostStartHeld && audio.state.sink == AudioSink::Host) {
         while (audio.handed < std::uint64_t(HeldStartBuffers) * audio.state.format.bufferFrames)
@@ -118,6 +121,10 @@ bool audioLost() { return audio.hostLost && audio.state.open && audio.state.sink
 
 void reportSilence(SilenceCause cause) { audio.silences.push_back(cause); }
 
+void holdAudio(bool held) { audio.state.held = held; }
+
+void setOutputVolume(int level) { audio.state.volume = level; }
+
 namespace headless {
 
 void loseHostAudio() { audio.hostLost = true; }
@@ -126,6 +133,8 @@ std::uint64_t audioOpens() { return audio.opens; }
 void advanceVirtualAudio(std::uint64_t nowNs) { fillUpTo(nowNs); }
 
 void resetVirtualAudio() { audio = {}; }
+
+void setVirtualAudioQuiet(bool quiet) { audio.quiet = quiet; }
 
 void setHostAudioPresent(bool present) { audio.hostPresent = present; }
 void failAudioOpen(bool fail) { audio.openFails = fail; }

@@ -4,6 +4,7 @@
 
 #include "platform/audio.h"
 #include "platform/keyboard.h"
+#include "platform/player.h"
 
 #include <cstdint>
 #include <string>
@@ -24,6 +25,16 @@ void pressEscFromQuery(std::uint64_t n);
 // Esc reads as down at and after virtual time t.
 void pressEscFromTimeNs(std::uint64_t t);
 std::uint64_t escQueries();
+// The viewer gives `command` at the retrace numbered `atRetrace` (after the screen there has been
+// seen), or, when the show waits paused before then, as the next thing the pause hears; with
+// WhilePaused only then.
+inline constexpr std::uint64_t WhilePaused = UINT64_MAX;
+void scriptCommand(std::uint64_t atRetrace, const PlayerCommand& command);
+// How often the show has waited paused.
+std::uint64_t pausedWaits();
+// The screenshots asked for, by name; with `fail`, each answers that its folder cannot be written.
+const std::vector<std::string>& screenshotsTaken();
+void failScreenshots(bool fail);
 // A key other than Esc reads as down from virtual time `from` until `until`.
 void holdKeyNs(std::uint64_t from, std::uint64_t until);
 // A key pressed and let go again at virtual time t, both before the next test sees the key down:
@@ -65,6 +76,9 @@ struct AudioState {
     AudioFormat format{};
     std::uint64_t pulls = 0;
     std::uint64_t framesPulled = 0;
+    std::uint64_t framesSinceStart = 0; // pulled since the last startAudio: the next pull's first frame
+    bool held = false; // paused: no pulls
+    int volume = 100;  // the level asked of the output
 };
 AudioState audioState();
 

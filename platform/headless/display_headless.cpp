@@ -6,12 +6,15 @@
 #include "platform/headless/controls.h"
 #include "platform/headless/virtual_audio.h"
 #include "platform/keyboard.h"
+#include "platform/player.h"
+#include "platform/common/retrace.h"
 #include "platform/common/vga_state.h"
 #include "platform/common/virtual_time.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -45,6 +48,18 @@ struct HeadlessScreen {
     void* timeListenerUser = nullptr;
     headless::RetraceObserver retraceObserver = nullptr;
     void* retraceObserverUser = nullptr;
+    // The viewer's scripted commands, oldest first, each given once: at its retrace of live time,
+    // or, when the show waits paused, the next one at once.
+    struct Scripted {
+        std::uint64_t atRetrace;
+        PlayerCommand command;
+        bool given;
+    };
+    std::vector<Scripted> script;
+    std::uint64_t pausedWaits = 0; // waitForCommand calls
+    std::vector<std::string> screenshots; // the names saveScreenshot was asked for
+    bool screenshotsFail = false;
+    bool virtualTime = false;      // a rebuild runs: nothing is shown, no command is given
 };
 HeadlessScreen screen;
 
@@ -60,7 +75,49 @@ void waitVerticalRetrace() {
     const std::uint64_t nowNs = retraceStartNs(++screen.retraces);
     headless::advanceVirtualAudio(nowNs);
     if (screen.timeListener) screen.timeListener(screen.timeListenerUser, nowNs);
+    if (screen.virtualTime) return;
     if (screen.retraceObserver) screen.retraceObserver(screen.retraceObserverUser, vga::memory().data(), vga::dac().data());
+    for (HeadlessScreen::Scripted& each : screen.script) {
+        if (!each.given && each.atRetrace <= screen.retraces) {
+            each.given = true;
+            pushCommand(each.command);
+        }
+    }
+}
+
+// Paused, time stands still here: the next scripted command comes at once. With none left the
+// viewer has nothing more to do, and Esc ends the run.
+void waitForCommand(std::uint64_t) {
+    ++screen.pausedWaits;
+    for (HeadlessScreen::Scripted& each : screen.script) {
+        if (!each.given) {
+            each.given = true;
+            pushCommand(each.command);
+            return;
+        }
+    }
+    screen.escFromCall = 0;
+}
+
+// The headless screen already runs on virtual time; a rebuild takes it back to the origin, so
+// that from there on it is the run that was never interrupted.
+void beginVirtualTime(std::uint64_t originNs) {
+    screen.virtualTime = true;
+    screen.retraces = firstRetraceAfter(originNs) - 1;
+    headless::setVirtualAudioQuiet(true);
+}
+
+void endVirtualTime() {
+    screen.virtualTime = false;
+    headless::setVirtualAudioQuiet(false);
+}
+
+bool inVirtualTime() { return screen.virtualTime; }
+
+Screenshot saveScreenshot(const std::string& name) {
+    screen.screenshots.push_back(name);
+    if (screen.screenshotsFail) return {false, "/headless/pictures/vartelio: Permission denied"};
+    return {true, "/headless/pictures/vartelio"};
 }
 
 std::uint64_t monotonicNs() { return retraceStartNs(screen.retraces); }
@@ -117,6 +174,8 @@ namespace headless {
 
 void reset() {
     screen = {};
+    clearCommands();
+    showBar({});
     vga::memory().fill(0);
     vga::dac().fill(0);
     resetVirtualAudio();
@@ -127,6 +186,12 @@ std::uint8_t currentMode() { return screen.mode; }
 std::uint64_t retraceCount() { return screen.retraces; }
 const std::uint8_t* dacTable() { return vga::dac().data(); }
 void pressEscFromQuery(std::uint64_t n) { screen.escFromCall = n; }
+void scriptCommand(std::uint64_t atRetrace, const PlayerCommand& command) {
+    screen.script.push_back({atRetrace, command, false});
+}
+std::uint64_t pausedWaits() { return screen.pausedWaits; }
+const std::vector<std::string>& screenshotsTaken() { return screen.screenshots; }
+void failScreenshots(bool fail) { screen.screenshotsFail = fail; }
 void pressEscFromTimeNs(std::uint64_t t) { screen.escFromTime = t; }
 void holdKeyNs(std::uint64_t from, std::uint64_t until) {
     screen.keyFromTime = from;

@@ -8,5 +8,7 @@ namespace platform::headless {
 
 void advanceVirtualAudio(std::uint64_t nowNs);
 void resetVirtualAudio();
+// While quiet (a rebuild behind a seek), the pulls reach no audio observer.
+void setVirtualAudioQuiet(bool quiet);
 
 } // namespace platform::headless

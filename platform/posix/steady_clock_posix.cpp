@@ -2,6 +2,7 @@
 // The monotonic clock and the time of day of the window build, over POSIX clocks.
 #include "platform/monotonic_clock.h"
 #include "platform/sdl/steady_clock.h"
+#include "platform/sdl/virtual_time.h"
 #include "platform/time_of_day.h"
 
 #include <cerrno>
@@ -27,7 +28,7 @@ void sleepUntilNs(std::uint64_t deadlineNs) {
 
 } // namespace sdl
 
-std::uint64_t monotonicNs() { return sdl::steadyNs(); }
+std::uint64_t monotonicNs() { return sdl::showClockNs(); }
 
 std::uint32_t timeOfDaySeed() {
     timespec ts{};

@@ -5,11 +5,15 @@
 #include "platform/common/audio_buffer.h"
 #include "platform/monotonic_clock.h"
 #include "platform/sdl/audio_close.h"
+#include "platform/player.h"
 #include "platform/sdl/steady_clock.h"
+#include "platform/sdl/virtual_time.h"
 
 #include <SDL.h>
 
 #include <chrono>
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <condition_variable>
 #include <cstring>
@@ -69,6 +73,23 @@ struct SdlAudio {
     std::vector<std::uint8_t> scratch;
     // The host's sound did not answer an open in time: SDL's audio is not touched again this run.
     bool hostUnanswered = false;
+    // Started by startAudio and not stopped since; held by a pause (main loop).
+    bool running = false;
+    bool held = false;
+    // The level the host sink plays at, 0..100 (main loop writes, the callback reads).
+    std::atomic<int> volume{100};
+    // Virtual time (main loop only while it runs): the device paused, the pulls made in the
+    // retrace waits up to the latency ahead of virtual time, from `virtualStartNs` on; the frames
+    // pulled that the speaker has not reached are kept, from frame `keptFrom` on.
+    bool virtualPulls = false;
+    std::uint64_t virtualStartNs = 0;
+    std::uint64_t virtualHanded = 0;
+    std::uint64_t keptFrom = 0;
+    std::vector<std::uint8_t> kept;
+    // What the speaker is given first once live again (the callback, after the main loop has
+    // filled it with the device paused), and how much of it has gone.
+    std::vector<std::uint8_t> replay;
+    std::size_t replayed = 0;
 };
 SdlAudio output;
 
@@ -145,7 +166,35 @@ void SDLCALL hostCallback(void* user, Uint8* stream, int bytes) {
     SdlAudio& audio = *static_cast<SdlAudio*>(user);
     sdl::noteAudioCallbackThread(audio.callbackThread);
     const std::uint32_t frameBytes = std::uint32_t(audio.format.channels) * (audio.format.bits / 8u);
-    audio.pull(audio.pullUser, stream, std::uint32_t(bytes) / frameBytes, monotonicNs());
+    std::size_t done = 0;
+    if (audio.replayed < audio.replay.size()) {
+        done = std::min(std::size_t(bytes), audio.replay.size() - audio.replayed);
+        std::memcpy(stream, audio.replay.data() + audio.replayed, done);
+        audio.replayed += done;
+    }
+    if (done < std::size_t(bytes))
+        audio.pull(audio.pullUser, stream + done, std::uint32_t((std::size_t(bytes) - done) / frameBytes), monotonicNs());
+    // The volume, applied to what leaves for the speaker only.
+    const int volume = audio.volume.load();
+    if (volume >= 100) return;
+    if (audio.format.bits == 8) {
+        for (int i = 0; i < bytes; ++i) stream[i] = Uint8(0x80 + (int(stream[i]) - 0x80) * volume / 100);
+    } else {
+        auto* samples = reinterpret_cast<std::int16_t*>(stream);
+        for (int i = 0; i < bytes / 2; ++i) samples[i] = std::int16_t(samples[i] * volume / 100);
+    }
+}
+
+// Whether the sink should be pulling now: started, not held, not in virtual time.
+void applyRunning() {
+    const bool run = output.running && !output.held && !output.virtualPulls;
+    if (output.sink == AudioSink::Host) {
+        SDL_PauseAudioDevice(output.device, run ? 0 : 1);
+    } else {
+        std::lock_guard<std::mutex> hold(output.silentLock);
+        output.silentRunning = run;
+        output.silentWake.notify_all();
+    }
 }
 
 void silentLoop(SdlAudio* user) {
@@ -156,9 +205,10 @@ void silentLoop(SdlAudio* user) {
         if (!audio.silentRunning) pace = {}; // a new start paces from its own first pull
         audio.silentWake.wait(hold, [&] { return audio.silentRunning || audio.silentQuit; });
         if (audio.silentQuit) return;
-        const std::uint64_t now = monotonicNs();
+        // Paced on the steady clock, which the sleep keeps; the pull is told the show's time.
+        const std::uint64_t now = sdl::steadyNs();
         const std::uint64_t due = pacePull(pace, now, audio.format.bufferFrames, audio.format.rate);
-        audio.pull(audio.pullUser, audio.scratch.data(), audio.format.bufferFrames, now);
+        audio.pull(audio.pullUser, audio.scratch.data(), audio.format.bufferFrames, monotonicNs());
         hold.unlock();
         sdl::sleepUntilNs(due);
         hold.lock();
@@ -235,24 +285,31 @@ bool openAudio(AudioSink sink, const AudioFormat& wanted, AudioPull pull, void* 
 
 void startAudio() {
     if (!output.open) return;
-    if (output.sink == AudioSink::Host) {
-        SDL_PauseAudioDevice(output.device, 0);
-    } else {
-        std::lock_guard<std::mutex> hold(output.silentLock);
-        output.silentRunning = true;
-        output.silentWake.notify_all();
+    output.running = true;
+    if (output.virtualPulls) {
+        output.virtualStartNs = monotonicNs();
+        output.virtualHanded = 0;
+        output.keptFrom = 0;
+        output.kept.clear();
+        sdl::advanceVirtualAudio(output.virtualStartNs);
+        return;
     }
+    applyRunning();
 }
 
+// Pausing the host device is done under its lock: no callback runs after it.
 void stopAudio() {
     if (!output.open) return;
-    if (output.sink == AudioSink::Host) {
-        SDL_PauseAudioDevice(output.device, 1); // under the device lock: no callback runs after it
-    } else {
-        std::lock_guard<std::mutex> hold(output.silentLock);
-        output.silentRunning = false;
-    }
+    output.running = false;
+    applyRunning();
 }
+
+void holdAudio(bool held) {
+    output.held = held;
+    if (output.open) applyRunning();
+}
+
+void setOutputVolume(int level) { output.volume.store(std::clamp(level, 0, 100)); }
 
 void closeAudio() {
     if (!output.open) return;
@@ -269,6 +326,7 @@ void closeAudio() {
         output.silentThread.join();
     }
     output.open = false;
+    output.running = false;
 }
 
 void lockAudio() {
@@ -282,6 +340,47 @@ void unlockAudio() {
     if (output.sink == AudioSink::Host) SDL_UnlockAudioDevice(output.device);
     else output.silentLock.unlock();
 }
+
+namespace sdl {
+
+void beginVirtualAudio() {
+    output.virtualPulls = true;
+    if (output.open) applyRunning();
+}
+
+// As the headless device does, with this device's latency: the speaker has played what virtual
+// time has reached, and the device holds its latency beyond that.
+void advanceVirtualAudio(std::uint64_t nowNs) {
+    if (!output.open || !output.virtualPulls || !output.running || output.held) return;
+    const AudioFormat& format = output.format;
+    const std::size_t frameBytes = std::size_t(format.channels) * (format.bits / 8u);
+    const std::uint64_t played = (nowNs - output.virtualStartNs) * format.rate / 1'000'000'000ull;
+    const std::uint64_t target = played + format.latencyFrames;
+    while (output.virtualHanded < target) {
+        const std::uint32_t frames = std::uint32_t(std::min<std::uint64_t>(target - output.virtualHanded, format.bufferFrames));
+        const std::size_t at = output.kept.size();
+        output.kept.resize(at + frames * frameBytes);
+        output.pull(output.pullUser, output.kept.data() + at, frames, nowNs);
+        output.virtualHanded += frames;
+    }
+    if (played > output.keptFrom) {
+        const std::size_t drop = std::min(output.kept.size(), std::size_t(played - output.keptFrom) * frameBytes);
+        output.kept.erase(output.kept.begin(), output.kept.begin() + std::ptrdiff_t(drop));
+        output.keptFrom = played;
+    }
+}
+
+void endVirtualAudio() {
+    if (!output.virtualPulls) return;
+    output.virtualPulls = false;
+    // The device is paused: the callback reads the replay only once it runs again.
+    output.replay = std::move(output.kept);
+    output.replayed = 0;
+    output.kept = {};
+    if (output.open) applyRunning();
+}
+
+} // namespace sdl
 
 } // namespace platform
 

@@ -3,6 +3,7 @@
 // did not change is not drawn again, which keeps the idle show near 0% CPU.
 #include "platform/audio.h"
 #include "platform/display.h"
+#include "platform/player.h"
 #include "platform/textscreen.h"
 #include "platform/common/retrace.h"
 #include "platform/common/vga_state.h"
@@ -11,14 +12,18 @@
 #include "platform/sdl/presenter.h"
 #include "platform/sdl/steady_clock.h"
 #include "platform/sdl/text_window.h"
+#include "platform/sdl/virtual_time.h"
 #include "platform/sdl/window_events.h"
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -41,8 +46,51 @@ struct WindowDevice {
     bool sdlStarted = false;      // SDL is initialised, its shutdown registered for the program's end
     std::FILE* frameTrace = nullptr;           // timing trace for measurements (VARTELIO_FRAME_TRACE), or null
     std::uint64_t startedNs = sdl::steadyNs(); // about when the program started
+    // Virtual time for a seek's rebuild: on, its time (from the music's start, one period a
+    // retrace), and afterwards the steady clock's lead over the show's clock. The clock is read by
+    // the audio thread too.
+    std::atomic<bool> virtualOn{false};
+    std::atomic<std::uint64_t> virtualNs{0};
+    std::atomic<std::int64_t> shiftNs{0};
+    std::uint64_t virtualOriginNs = 0;
+    std::uint64_t virtualRetraces = 0;
+    std::uint64_t mouseAskedNs = 0; // when a moving mouse last asked for the player's bar
 };
 WindowDevice device;
+
+// The player's keys; keys held down repeat only for the volume.
+struct PlayerKey {
+    SDL_Keycode key;
+    Command command;
+    bool repeats;
+};
+constexpr PlayerKey PlayerKeys[] = {
+    {SDLK_SPACE, Command::PauseToggle, false},   {SDLK_RIGHT, Command::NextScene, false},
+    {SDLK_LEFT, Command::PreviousScene, false},  {SDLK_HOME, Command::Restart, false},
+    {SDLK_PLUS, Command::VolumeUp, true},        {SDLK_EQUALS, Command::VolumeUp, true},
+    {SDLK_KP_PLUS, Command::VolumeUp, true},     {SDLK_MINUS, Command::VolumeDown, true},
+    {SDLK_KP_MINUS, Command::VolumeDown, true},  {SDLK_m, Command::MuteToggle, false},
+    {SDLK_F12, Command::Screenshot, false},
+};
+
+// A moving mouse asks for the bar at most this often, so that it never fills the queue.
+constexpr std::uint64_t MouseGapNs = 250'000'000;
+
+// A key of the player or a mouse move, as a command in the player's queue; other events pass.
+void takePlayerEvent(const SDL_Event& event) {
+    if (event.type == SDL_MOUSEMOTION) {
+        const std::uint64_t now = sdl::steadyNs();
+        if (now - device.mouseAskedNs < MouseGapNs) return;
+        device.mouseAskedNs = now;
+        pushCommand({Command::ShowBar});
+        return;
+    }
+    if (event.type != SDL_KEYDOWN || (event.key.keysym.mod & (KMOD_ALT | KMOD_CTRL | KMOD_GUI))) return;
+    const auto found = std::find_if(std::begin(PlayerKeys), std::end(PlayerKeys),
+                                    [&](const PlayerKey& k) { return k.key == event.key.keysym.sym; });
+    if (found == std::end(PlayerKeys) || (event.key.repeat && !found->repeats)) return;
+    pushCommand({found->command});
+}
 
 void openFrameTrace() {
     const char* path = std::getenv("VARTELIO_FRAME_TRACE");
@@ -59,16 +107,56 @@ void pumpWindowEvents() {
     if (!sdl::presenterOpen()) return;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-        if (sdl::handleWindowEvent(event)) device.closeRequested = true;
         sdl::watchKeyEvent(event);
+        if (sdl::handleWindowEvent(event)) device.closeRequested = true;
+        else if (device.mode == ModeGraphics) takePlayerEvent(event);
     }
+}
+
+void presentShown() {
+    if (device.mode != ModeGraphics || !sdl::presenterOpen()) return;
+    sdl::presentIndexed(vga::memory().data(), vga::dac().data());
+    vga::remember(device.shown);
 }
 
 bool windowCloseRequested() { return device.closeRequested; }
 
 KeyWatch& keyWatch() { return device.keys; }
+std::uint64_t showClockNs() {
+    if (device.virtualOn.load()) return device.virtualNs.load();
+    return std::uint64_t(std::int64_t(steadyNs()) - device.shiftNs.load());
+}
+
+bool virtualTimeOn() { return device.virtualOn.load(); }
+
+void virtualRetrace() {
+    ++device.virtualRetraces;
+    const std::uint64_t now = device.virtualOriginNs + retraceStartNs(device.virtualRetraces);
+    device.virtualNs.store(now);
+    advanceVirtualAudio(now);
+}
 
 } // namespace sdl
+
+// A seek's rebuild: retrace waits return at once, one period apart from the music's start, and
+// the clock answers that time; afterwards the steady clock goes on from it, shifted by the time
+// the rebuild did not count.
+void beginVirtualTime(std::uint64_t originNs) {
+    device.virtualOriginNs = originNs;
+    device.virtualRetraces = 0;
+    device.virtualNs.store(originNs);
+    device.virtualOn.store(true);
+    sdl::beginVirtualAudio();
+}
+
+void endVirtualTime() {
+    if (!device.virtualOn.load()) return;
+    device.shiftNs.store(std::int64_t(sdl::steadyNs()) - std::int64_t(device.virtualNs.load()));
+    device.virtualOn.store(false);
+    sdl::endVirtualAudio();
+}
+
+bool inVirtualTime() { return device.virtualOn.load(); }
 
 namespace {
 
@@ -152,6 +240,11 @@ bool setMode(std::uint8_t newMode) {
 }
 
 void waitVerticalRetrace() {
+    // A rebuild behind a seek: nothing is shown and nothing waits.
+    if (sdl::virtualTimeOn()) {
+        sdl::virtualRetrace();
+        return;
+    }
     const std::uint64_t now = sdl::steadyNs();
     const std::uint64_t k = firstRetraceAfter(now > device.epochNs ? now - device.epochNs : 0);
     sdl::sleepUntilNs(device.epochNs + retraceStartNs(k));
@@ -159,7 +252,7 @@ void waitVerticalRetrace() {
     sdl::pumpWindowEvents();
     if (device.mode != ModeGraphics || !sdl::presenterOpen()) return;
     const bool changed = vga::changedSince(device.shown);
-    if (changed || sdl::presenterNeedsRedraw()) {
+    if (changed || sdl::presenterNeedsRedraw() || sdl::barChanged()) {
         sdl::presentIndexed(vga::memory().data(), vga::dac().data());
         vga::remember(device.shown);
     }

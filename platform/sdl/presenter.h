@@ -26,4 +26,7 @@ bool handleWindowEvent(const SDL_Event& event);
 // True when the window has to be drawn again although the frame did not change.
 bool presenterNeedsRedraw();
 
+// True when the player's bar (platform/player.h) is not as last drawn over the frame.
+bool barChanged();
+
 } // namespace platform::sdl

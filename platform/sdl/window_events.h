@@ -17,5 +17,7 @@ void watchKeyEvent(const SDL_Event& event);
 // and pressed anew; a window just opened first settles (its first presses may be keys held from
 // before it had the keyboard).
 void startKeyWatch(bool windowOpened);
+// The picture shown now drawn again, with the player's bar (a paused window that was exposed).
+void presentShown();
 
 } // namespace platform::sdl

@@ -7,6 +7,7 @@
 // device does.
 #include "platform/audio.h"
 #include "platform/monotonic_clock.h"
+#include "platform/player.h"
 #include "platform/common/audio_buffer.h"
 #include "platform/web/web_bridge.h"
 #include "platform/web/web_platform.h"
@@ -34,6 +35,13 @@ struct PageAudio {
     // One top-up's samples as the device format gives them, and as float planes for the context.
     std::vector<std::uint8_t> scratch;
     std::vector<float> planes;
+    // Held by a pause: no pulls. The level the context is given the samples at, 0..100.
+    bool held = false;
+    int volume = 100;
+    // A seek's rebuild pulls on virtual time and queues nothing; frames the context has heard are
+    // shifted by `heardShift`, so that its queue goes on from where the rebuild left it.
+    bool virtualPulls = false;
+    double heardShift = 0;
 };
 PageAudio output;
 
@@ -48,6 +56,8 @@ void toPlanes(std::uint32_t frames) {
             const auto* samples = reinterpret_cast<const std::int16_t*>(output.scratch.data());
             for (std::uint32_t i = 0; i < frames; ++i) plane[i] = float(samples[i * channels + c]) / 32768.0f;
         }
+        if (output.volume < 100)
+            for (std::uint32_t i = 0; i < frames; ++i) plane[i] *= float(output.volume) / 100.0f;
     }
 }
 
@@ -62,7 +72,7 @@ void pullUpTo(std::uint64_t target, std::uint64_t nowNs) {
         output.pull(output.pullUser, output.scratch.data() + std::size_t(output.handed - first) * frameBytes, frames, nowNs);
         output.handed += frames;
     }
-    if (output.throughContext && output.handed > first) {
+    if (output.throughContext && !output.virtualPulls && output.handed > first) {
         toPlanes(std::uint32_t(output.handed - first));
         web_audio_queue(output.planes.data(), int(output.handed - first), output.format.channels);
     }
@@ -132,18 +142,37 @@ void reportSilence(SilenceCause cause) { web_report_silence(cause == SilenceCaus
 namespace web {
 
 void serviceAudio(std::uint64_t nowNs) {
-    if (!output.open || !output.running) return;
-    if (output.throughContext) {
+    if (!output.open || !output.running || output.held) return;
+    if (output.throughContext && !output.virtualPulls) {
         // Topped up once TopUpBuffers have been played: fewer, longer pieces for the context to
         // schedule, and still exactly latencyFrames held right after every pull.
-        const std::uint64_t heard = std::uint64_t(std::max(0.0, web_audio_heard()));
+        const std::uint64_t heard = std::uint64_t(std::max(0.0, web_audio_heard() + output.heardShift));
         if (output.handed + std::uint64_t(TopUpBuffers) * output.format.bufferFrames <= heard + output.format.latencyFrames)
             pullUpTo(heard + output.format.latencyFrames, nowNs);
     } else {
         const std::uint64_t played = (nowNs - output.startNs) * output.format.rate / 1'000'000'000ull;
-        pullUpTo(played + output.format.bufferFrames, nowNs);
+        // A rebuild keeps the lead the context will hold, so the song clock hears as it will live.
+        pullUpTo(played + (output.virtualPulls ? output.format.latencyFrames : output.format.bufferFrames), nowNs);
+    }
+}
+
+void beginVirtualAudio() { output.virtualPulls = true; }
+
+void endVirtualAudio() {
+    output.virtualPulls = false;
+    // The context has heard what it was queued; what the rebuild pulled counts as heard but for
+    // the lead the device holds.
+    if (output.throughContext) {
+        const double handed = double(output.handed);
+        output.heardShift = handed - double(output.format.latencyFrames) - web_audio_heard();
     }
 }
 
 } // namespace web
+
+// The context plays out the little it was queued; nothing more is pulled until the hold ends.
+void holdAudio(bool held) { output.held = held; }
+
+void setOutputVolume(int level) { output.volume = std::clamp(level, 0, 100); }
+
 } // namespace platform

@@ -7,6 +7,7 @@
 #include "platform/display.h"
 #include "platform/window.h"
 #include "platform/keyboard.h"
+#include "platform/player.h"
 #include "platform/common/retrace.h"
 #include "platform/common/text_state.h"
 #include "platform/common/vga_state.h"
@@ -14,6 +15,7 @@
 #include "platform/web/web_bridge.h"
 #include "platform/web/web_platform.h"
 
+#include <algorithm>
 #include <array>
 #include <ctime>
 #include <sys/time.h>
@@ -25,7 +27,8 @@ namespace {
 // page runs between the program's waits, not beside them.
 struct CanvasScreen {
     std::uint8_t mode = ModeText; // mode last set
-    std::uint64_t epochNs = 0;    // page time of the mode set; retrace k starts retraceStartNs(k) after it
+    std::uint64_t epochNs = 0;    // page time of the mode set; retrace k starts retraceStartNs(k) after it (the
+                                  // page's own clock, which a rebuild's shift of monotonicNs leaves alone)
     std::uint64_t retraces = 0;   // retraces waited for since the page started (virtual time counts them)
     // The retrace the last wait returned at, counted from the mode set: a timer that wakes the
     // wait a little early must not let the next wait take the same retrace again.
@@ -33,6 +36,11 @@ struct CanvasScreen {
     vga::ShownScreen shown; // what the canvas was last given, to skip converting a frame that did not change
     std::array<std::uint8_t, ScreenBytes * 4> rgba{}; // the frame in canvas form
     double lastYieldMs = 0; // deterministic mode: page time of the last turn given to the browser
+    // A seek's rebuild: virtual time from the music's start, then the clock shifted to go on from it.
+    bool virtualTime = false;
+    std::uint64_t virtualOriginNs = 0;
+    std::uint64_t virtualRetraces = 0;
+    std::int64_t shiftNs = 0;
 };
 CanvasScreen screen;
 
@@ -88,7 +96,7 @@ bool setMode(std::uint8_t newMode) {
     if (newMode == ModeGraphics) {
         vga::setGraphicsModeState();
         screen.shown.valid = false;
-        screen.epochNs = monotonicNs();
+        screen.epochNs = pageNs();
         screen.lastRetrace = 0;
         showFrame();
     } else {
@@ -99,11 +107,22 @@ bool setMode(std::uint8_t newMode) {
 }
 
 void waitVerticalRetrace() {
+    if (screen.virtualTime) {
+        if (web::deterministic()) ++screen.retraces;
+        else ++screen.virtualRetraces;
+        web::serviceAudio(monotonicNs());
+        // The page stays alive through a long rebuild.
+        if (web_now_ms() - screen.lastYieldMs >= 250) {
+            web_yield();
+            screen.lastYieldMs = web_now_ms();
+        }
+        return;
+    }
     if (web::deterministic()) {
         waitVirtual();
         return;
     }
-    std::uint64_t k = firstRetraceAfter(monotonicNs() - screen.epochNs);
+    std::uint64_t k = firstRetraceAfter(pageNs() - screen.epochNs);
     if (k <= screen.lastRetrace) k = screen.lastRetrace + 1;
     screen.lastRetrace = k;
     web_sleep_until(double(screen.epochNs + retraceStartNs(k)) / 1e6);
@@ -112,7 +131,44 @@ void waitVerticalRetrace() {
     if (screen.mode == ModeGraphics) showFrame();
 }
 
-std::uint64_t monotonicNs() { return web::deterministic() ? retraceStartNs(screen.retraces) : pageNs(); }
+std::uint64_t monotonicNs() {
+    if (screen.virtualTime && !web::deterministic()) return screen.virtualOriginNs + retraceStartNs(screen.virtualRetraces);
+    return std::uint64_t(std::int64_t(web::deterministic() ? retraceStartNs(screen.retraces) : pageNs()) - screen.shiftNs);
+}
+
+// Deterministic mode runs on virtual time already: a rebuild takes it back to the origin, so that
+// from there on it is the run that was never interrupted, as the headless screen does.
+void beginVirtualTime(std::uint64_t originNs) {
+    if (web::deterministic()) screen.retraces = firstRetraceAfter(originNs) - 1;
+    screen.virtualTime = true;
+    screen.virtualOriginNs = originNs;
+    screen.virtualRetraces = 0;
+    web::beginVirtualAudio();
+}
+
+void endVirtualTime() {
+    if (!screen.virtualTime) return;
+    const std::uint64_t reached = monotonicNs();
+    screen.virtualTime = false;
+    if (!web::deterministic()) {
+        screen.shiftNs = 0;
+        screen.shiftNs = std::int64_t(monotonicNs()) - std::int64_t(reached);
+    }
+    web::endVirtualAudio();
+}
+
+bool inVirtualTime() { return screen.virtualTime; }
+
+// The page saves a frame with a control of its own, as a download.
+Screenshot saveScreenshot(const std::string&) { return {false, "the page saves a frame with its own control"}; }
+
+// Paused, the page runs; the program looks again a tenth of a second later.
+void waitForCommand(std::uint64_t timeoutNs) {
+    if (commandWaiting()) return;
+    const double wait = std::min(double(timeoutNs) / 1e6, 100.0);
+    if (web::deterministic()) web_yield();
+    else web_sleep_until(web_now_ms() + wait);
+}
 
 std::uint32_t timeOfDaySeed() {
     if (web::deterministic()) return virtualTimeOfDaySeed(monotonicNs());

@@ -4,6 +4,7 @@
 // ends within a fraction of a millisecond of its moment instead of on the 15.6 ms system tick.
 #include "platform/monotonic_clock.h"
 #include "platform/sdl/steady_clock.h"
+#include "platform/sdl/virtual_time.h"
 #include "platform/time_of_day.h"
 
 #include <windows.h>
@@ -77,7 +78,7 @@ void sleepUntilNs(std::uint64_t deadlineNs) {
 
 } // namespace sdl
 
-std::uint64_t monotonicNs() { return sdl::steadyNs(); }
+std::uint64_t monotonicNs() { return sdl::showClockNs(); }
 
 std::uint32_t timeOfDaySeed() {
     SYSTEMTIME local{};

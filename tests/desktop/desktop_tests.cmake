@@ -1,14 +1,19 @@
-# The installed desktop program's tests: the setup dialog in the window (Xvfb, XTest), the
-# install into a DESTDIR, and the .deb with its checks.
+# The installed desktop program's tests: the setup dialog and the player's keys in the window
+# (Xvfb, XTest), the install into a DESTDIR, and the .deb with its checks.
 find_package(X11)
 if(X11_FOUND AND X11_XTest_FOUND)
-  add_executable(desktop_tests ${CMAKE_CURRENT_LIST_DIR}/window_dialog_tests.cpp)
+  add_executable(desktop_tests ${CMAKE_CURRENT_LIST_DIR}/window_dialog_tests.cpp ${CMAKE_CURRENT_LIST_DIR}/player_window_tests.cpp)
   vartelio_program(desktop_tests platform_headless)
-  target_link_libraries(desktop_tests PRIVATE platform_terminal X11::X11 X11::Xtst GTest::gtest GTest::gtest_main)
+  target_link_libraries(desktop_tests PRIVATE platform_terminal capture_kit X11::X11 X11::Xtst GTest::gtest GTest::gtest_main)
   target_compile_definitions(desktop_tests PRIVATE
     VARTELIO_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VARTELIO_BINARY_DIR="${CMAKE_BINARY_DIR}")
   add_dependencies(desktop_tests vartelio installed_data)
   gtest_discover_tests(desktop_tests WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 120)
+  # The window's two presenting paths side by side in an Xvfb of the test's own.
+  add_executable(presenter_tests ${CMAKE_CURRENT_LIST_DIR}/presenter_tests.cpp)
+  target_link_libraries(presenter_tests PRIVATE platform_sdl GTest::gtest GTest::gtest_main)
+  gtest_discover_tests(presenter_tests WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 120)
 else()
   message(WARNING "libX11 and libXtst are missing: the window's setup dialog is not tested (scripts/deps.sh test installs them)")

@@ -34,6 +34,8 @@ Options:
                       linear to 4:3) instead of the plain 320x200 screen
   -s, --scale N       with --aspect, frames of 320N x 240N pixels, N from 1 to 8 (default: 3)
       --max-seconds S at most the first S seconds of the show (S above 0, decimals allowed)
+      --from WHEN     begin at WHEN: seconds 83.5, m:ss 1:23.5, a song time 12:32, scene:N
+      --to WHEN       end before WHEN, in the same words
       --replace       clear an earlier capture in the output folder first
       --gentle        the gentle show: its flashes softened and thinned, as vartelio --gentle
       --no-frames     no PNG frames     --no-audio   no WAV
@@ -169,7 +171,7 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
             return parsed;
         }
         if (arg == "-o" || arg == "--output" || arg == "-r" || arg == "--rate" || arg == "-s" || arg == "--scale" ||
-            arg == "--max-seconds") {
+            arg == "--max-seconds" || arg == "--from" || arg == "--to") {
             const auto text = value();
             if (!text) return refuse(arg + " needs a value");
             if (arg == "-o" || arg == "--output") {
@@ -184,6 +186,10 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
                 if (!scale) return refuse(arg + " " + *text + ": the scale is a whole number from 1 to 8");
                 options.scale = *scale;
                 scaleGiven = true;
+            } else if (arg == "--from" || arg == "--to") {
+                const std::optional<show::When> when = show::parseWhen(*text);
+                if (!when) return refuse(arg + " " + *text + ": not a moment of the show (seconds, m:ss, p:r or scene:N)");
+                (arg == "--from" ? options.from : options.to) = when;
             } else {
                 const auto ns = parseSeconds(*text);
                 if (!ns) return refuse(arg + " " + *text + ": give a number of seconds above 0, at most 10000000");
@@ -206,6 +212,15 @@ ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
         if (!plain) return refuse(arg + " takes no value");
     }
     if (scaleGiven && !options.aspect) return refuse("--scale needs --aspect: without it the frames are 320 x 200");
+    // Two moments of one kind can be told apart here; across kinds only the run can tell.
+    if (options.from && options.to && options.from->kind == options.to->kind) {
+        const show::When& a = *options.from;
+        const show::When& b = *options.to;
+        const bool after = a.kind == show::When::Kind::Seconds ? a.ns < b.ns
+                           : a.kind == show::When::Kind::Scene ? a.scene < b.scene
+                                                               : a.song.position * 64 + a.song.row < b.song.position * 64 + b.song.row;
+        if (!after) return refuse("--to has to come after --from");
+    }
     return parsed;
 }
 

@@ -96,11 +96,32 @@ struct Run {
     sound::SongTime lastRow{0, 0};
     // The output folder was made by this run.
     bool madeFolder = false;
+    // --from: nothing is output before `originNs`, the first retrace at or after the moment asked
+    // for; the output's frames and samples are counted from there. Until then the device's
+    // samples from frame `heldFrom` on are held (it pulls a buffer ahead of the screen).
+    bool begun = true;
+    std::uint64_t originNs = 0;
+    std::uint64_t audioPulled = 0;
+    std::uint64_t heldFrom = 0;
+    std::vector<std::int16_t> held;
 };
+
+// Whether the moment `when` has come by the retrace at `nowNs`, in scene `scene` whose frame
+// decides by `song`.
+bool reached(const show::When& when, std::uint64_t nowNs, int scene, sound::SongTime song) {
+    switch (when.kind) {
+    case show::When::Kind::Seconds: return nowNs >= when.ns;
+    case show::When::Kind::Scene: return scene >= when.scene;
+    case show::When::Kind::SongTime:
+        return song.position > when.song.position || (song.position == when.song.position && song.row >= when.song.row);
+    }
+    return false;
+}
 
 // Output frames are made for the screen at each retrace, up to the next one: they are all the
 // frames that start before this moment.
 void emit(Run& run, std::uint64_t untilNs, const std::uint8_t* pixels, const std::uint8_t* dac) {
+    if (!run.begun) return;
     emitUntil(run.frames, untilNs, pixels, dac);
     run.emittedUntilNs = std::max(run.emittedUntilNs, untilNs);
 }
@@ -127,9 +148,45 @@ void checkRun(Run& run) {
     }
 }
 
+void appendSamples(Run& run, const std::int16_t* samples, std::uint64_t count);
+
+// --from's moment has come at this retrace: the output begins here, the samples from its moment on.
+void begin(Run& run, std::uint64_t nowNs) {
+    run.begun = true;
+    // The first output frame that starts at or after this retrace; the part begins there.
+    std::uint64_t first = 0;
+    while (outputFrameStartNs(run.options->rate, first) < nowNs) first += first ? first : 1;
+    while (first > 0 && outputFrameStartNs(run.options->rate, first - 1) >= nowNs) --first;
+    run.frames.nextOutput = run.frames.firstOutput = first;
+    run.originNs = outputFrameStartNs(run.options->rate, first);
+    run.emittedUntilNs = run.originNs;
+    const std::uint64_t firstSample = audioFramesAt(run.originNs);
+    const std::uint64_t heldFrames = run.held.size() / AudioChannels;
+    if (firstSample >= run.heldFrom && firstSample - run.heldFrom < heldFrames)
+        appendSamples(run, run.held.data() + (firstSample - run.heldFrom) * AudioChannels, heldFrames - (firstSample - run.heldFrom));
+    run.held = {};
+}
+
+// Before --from's moment: the held samples that fall before this retrace are not needed.
+void dropHeldBefore(Run& run, std::uint64_t nowNs) {
+    const std::uint64_t first = audioFramesAt(nowNs);
+    if (first <= run.heldFrom) return;
+    const std::uint64_t drop = std::min<std::uint64_t>(first - run.heldFrom, run.held.size() / AudioChannels);
+    run.held.erase(run.held.begin(), run.held.begin() + std::ptrdiff_t(drop * AudioChannels));
+    run.heldFrom += drop;
+}
+
 void onRetrace(void* user, const std::uint8_t* pixels, const std::uint8_t* dac) {
     Run& run = *static_cast<Run*>(user);
     checkRun(run);
+    const std::uint64_t nowNs = platform::retraceStartNs(platform::headless::retraceCount());
+    const int scene = show::currentScene();
+    if (!run.stopped && run.begun && run.options->to && reached(*run.options->to, nowNs, scene, run.polled))
+        stop(run, Ending::MaxSeconds);
+    if (!run.begun && !run.stopped) {
+        if (reached(*run.options->from, nowNs, scene, run.polled)) begin(run, nowNs);
+        else dropHeldBefore(run, nowNs);
+    }
     const std::uint64_t next = platform::retraceStartNs(platform::headless::retraceCount() + 1);
     emit(run, std::min(next, run.limitNs), pixels, dac);
     if (!run.stopped && next >= run.limitNs) stop(run, run.limitEnding);
@@ -176,7 +233,19 @@ constexpr sound::SoundSettings CaptureSettings{sound::SoundBlaster, 5, 0x220, 5,
 
 void onAudio(void* user, const std::uint8_t* frames, std::uint32_t count) {
     Run& run = *static_cast<Run*>(user);
+    const std::uint64_t first = run.audioPulled;
+    run.audioPulled += count;
     if (!run.options->audio || run.wavFailed || run.stopped) return;
+    if (!run.begun) {
+        if (run.held.empty()) run.heldFrom = first;
+        const auto* samples = reinterpret_cast<const std::int16_t*>(frames);
+        run.held.insert(run.held.end(), samples, samples + std::size_t(count) * AudioChannels);
+        return;
+    }
+    appendSamples(run, reinterpret_cast<const std::int16_t*>(frames), count);
+}
+
+void appendSamples(Run& run, const std::int16_t* frames, std::uint64_t count) {
     if (!run.wavOpen) {
         const std::size_t at = run.earlySamples.size();
         run.earlySamples.resize(at + std::size_t(count) * AudioChannels);
@@ -184,11 +253,11 @@ void onAudio(void* user, const std::uint8_t* frames, std::uint32_t count) {
         return;
     }
     std::int16_t samples[2048];
-    const std::uint32_t perPull = sizeof samples / sizeof samples[0] / AudioChannels;
-    for (std::uint32_t done = 0; done < count;) {
-        const std::uint32_t n = std::min(perPull, count - done);
-        std::memcpy(samples, frames + std::size_t(done) * AudioChannels * 2, std::size_t(n) * AudioChannels * 2);
-        if (!appendWav(run.wav, samples, n)) {
+    const std::uint64_t perPull = sizeof samples / sizeof samples[0] / AudioChannels;
+    for (std::uint64_t done = 0; done < count;) {
+        const std::uint64_t n = std::min(perPull, count - done);
+        std::memcpy(samples, frames + std::size_t(done) * AudioChannels, std::size_t(n) * AudioChannels * 2);
+        if (!appendWav(run.wav, samples, std::size_t(n))) {
             run.wavFailed = true;
             return;
         }
@@ -265,7 +334,8 @@ double songRowsToEnd() {
 // Frames from `first` on that a worker wrote after an earlier frame failed.
 void removeFramesFrom(const Run& run, std::uint64_t first) {
     std::error_code ignored;
-    for (std::uint64_t j = first; j < run.frames.nextOutput; ++j) fs::remove(framePath(run.files.frames.string(), j), ignored);
+    for (std::uint64_t j = first; j < run.frames.nextOutput - run.frames.firstOutput; ++j)
+        fs::remove(framePath(run.files.frames.string(), j), ignored);
 }
 
 // The folder goes again when this run made it and left nothing in it.
@@ -342,6 +412,12 @@ void prepareRun(const Options& options, Run& run, Result& result) {
     run.progress.songRows = songRowsToEnd();
     run.progress.limitSeconds = double(options.maxNs) / 1e9;
     if (options.maxNs) run.limitNs = options.maxNs;
+    if (options.to && options.to->kind == show::When::Kind::Seconds) run.limitNs = std::min(run.limitNs, options.to->ns);
+    // A --from at the show's very start is no part of it.
+    if (const auto& from = options.from)
+        run.begun = (from->kind == show::When::Kind::Seconds && from->ns == 0) ||
+                    (from->kind == show::When::Kind::Scene && from->scene == 1) ||
+                    (from->kind == show::When::Kind::SongTime && from->song == sound::SongTime{0, 0});
 }
 
 // After the kit failed with `code`: what it started is closed, back in text mode, and the kit's
@@ -425,8 +501,10 @@ Ending playShow(Run& run, Result& result) {
     checkRun(run);
     Ending ending = run.stopped ? run.ending : Ending::ShowEnded;
     if (showEnded && endsAsAsked(ending)) ending = Ending::ShowEnded;
-    result.showNs = std::min(platform::retraceStartNs(result.retraces + 1), run.limitNs);
-    result.outputFrames = run.frames.nextOutput;
+    const std::uint64_t endNs = std::min(platform::retraceStartNs(result.retraces + 1), run.limitNs);
+    result.startNs = run.originNs;
+    result.showNs = run.begun && endNs > run.originNs ? endNs - run.originNs : 0;
+    result.outputFrames = run.frames.nextOutput - run.frames.firstOutput;
     return ending;
 }
 
@@ -440,7 +518,8 @@ void finishFramesAndWav(Run& run, Result& result, Ending& ending, std::string& e
             // The frames stop where the first one failed, and so does the WAV.
             removeFramesFrom(run, written.firstFailed);
             result.outputFrames = std::min(result.outputFrames, written.firstFailed);
-            result.showNs = std::min(result.showNs, outputFrameStartNs(run.options->rate, result.outputFrames));
+            result.showNs = std::min(result.showNs, outputFrameStartNs(run.options->rate, run.frames.firstOutput + result.outputFrames) -
+                                                        result.startNs);
             if (ending != Ending::WriteFailed || error.empty()) {
                 ending = Ending::WriteFailed;
                 error = "cannot write " + written.error;
@@ -451,7 +530,7 @@ void finishFramesAndWav(Run& run, Result& result, Ending& ending, std::string& e
 
     // The device pulls a buffer ahead of what it plays; the WAV ends with the last frame.
     if (run.wavOpen) {
-        const std::uint64_t wanted = audioFramesAt(result.showNs);
+        const std::uint64_t wanted = audioFramesAt(result.startNs + result.showNs) - audioFramesAt(result.startNs);
         if (ending != Ending::WriteFailed && run.wav.frames < wanted) {
             ending = Ending::WriteFailed;
             error = "the sound kit rendered less audio than the show lasted";

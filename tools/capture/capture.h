@@ -3,10 +3,12 @@
 // stereo, with a contact sheet of the scenes and an MP4 when ffmpeg is there.
 #pragma once
 
+#include "show/player.h"
 #include "sound/song_clock.h"
 #include "tools/capture/frames.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace capture {
@@ -39,6 +41,10 @@ struct Options {
     std::uint64_t maxNs = 0;  // at most this much of the show, 0 for no bound of its own
     int compression = 1; // zlib level of the PNG frames
     bool gentle = false; // the gentle show: flashes softened and thinned
+    // A part of the show: its output begins at the first retrace at or after `from` (a time, a
+    // song time reached, a scene's first retrace) and ends before the first at or after `to`.
+    std::optional<show::When> from;
+    std::optional<show::When> to;
 };
 
 // Why a run stopped.
@@ -60,6 +66,7 @@ struct Result {
     std::uint64_t outputFrames = 0;
     std::uint64_t audioFrames = 0;
     std::uint64_t showNs = 0; // virtual time the output covers
+    std::uint64_t startNs = 0; // virtual time of its first frame (--from), 0 from the show's start
     int lastScene = 0;
     std::uint16_t endPosition = 0;
     std::uint16_t endRow = 0;

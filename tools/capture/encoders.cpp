@@ -67,10 +67,13 @@ void work(Encoders& encoders) {
         }
         encoders.changed.notify_all();
         const std::vector<std::uint8_t> png = encode(encoders.settings, job);
+        // A screen that stands for several frames (a rate above the retrace's) is written once;
+        // its repeats link to that file.
+        const std::string firstPath = framePath(encoders.settings.framesDir, job.first);
         for (std::uint32_t i = 0; i < job.count; ++i) {
-            const std::string path = framePath(encoders.settings.framesDir, job.first + i);
+            const std::string path = i == 0 ? firstPath : framePath(encoders.settings.framesDir, job.first + i);
             int error = 0;
-            if (!writeFile(path, png, &error)) {
+            if (i == 0 ? !writeFile(path, png, &error) : !writeCopy(firstPath, path, png, &error)) {
                 // The line names the lowest frame that failed: the frames before it are all there.
                 std::lock_guard<std::mutex> held(encoders.lock);
                 encoders.failed = true;

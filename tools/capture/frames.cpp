@@ -30,7 +30,7 @@ void toOutputImage(const FrameStream& stream, const std::uint8_t* pixels, const 
 void flushFrames(FrameStream& stream) {
     if (stream.encoders && stream.pendingFrames)
         encodeFrames(stream.encoders, stream.shown.pixels.data(), stream.shown.dac.data(),
-                     stream.nextOutput - stream.pendingFrames, stream.pendingFrames);
+                     stream.nextOutput - stream.pendingFrames - stream.firstOutput, stream.pendingFrames);
     stream.pendingFrames = 0;
 }
 

@@ -45,7 +45,8 @@ struct FrameStream {
     bool haveShown = false;
     std::uint32_t pendingFrames = 0; // output frames showing it, not yet handed to the encoders
     RgbImage rgb;              // that screen as the video's RGB
-    std::uint64_t nextOutput = 0;    // index of the next output frame
+    std::uint64_t nextOutput = 0;    // index of the next output frame, counted from the show's start
+    std::uint64_t firstOutput = 0;   // the first one kept (a part from --from): file 0
 };
 
 // The screen as an output picture: 320 x 200, or 4:3 at the stream's scale.

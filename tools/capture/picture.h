@@ -2,28 +2,19 @@
 // DAC) as 8-bit RGB, the aspect-correct 4:3 enlargement, and PNG files written with libpng.
 #pragma once
 
+#include "platform/common/screen_picture.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace capture {
 
-// An 8-bit RGB picture, row-major, three bytes a pixel.
-struct RgbImage {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgb;
-};
-
-// The DAC's 6-bit levels as an 8-bit palette of 256 (r, g, b) entries.
-void dacToPalette(const std::uint8_t* dac, std::uint8_t palette[768]);
-
-// The 320 x 200 screen in 8-bit RGB.
-void screenToRgb(const std::uint8_t* videoMemory, const std::uint8_t* dac, RgbImage& out);
-
-// The screen as a 4:3 display shows it: each pixel repeated scale times across and down, then the
-// rows stretched linearly from 200 x scale to 240 x scale.
-void screenToAspect(const std::uint8_t* videoMemory, const std::uint8_t* dac, int scale, RgbImage& out);
+// The screen's conversions, as the platform makes them for the window's screenshots too.
+using RgbImage = platform::RgbPicture;
+using platform::dacToPalette;
+using platform::screenToAspect;
+using platform::screenToRgb;
 
 // PNG files in memory; compression 0 (none) to 9 (best). Levels up to 3 use zlib's run-length
 // strategy, which is the fastest and on these pictures about as small as the default.
@@ -34,6 +25,10 @@ std::vector<std::uint8_t> encodeRgbPng(const RgbImage& image, int compression);
 // The same written to a file; false when the file cannot be written, with errno's code in
 // `error` when one is given. A file that could not be written whole is removed.
 bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes, int* error = nullptr);
+// A second file of the same bytes as original (written by writeFile): a hard link to it where the
+// file system has them, one system call and no second copy of the data; otherwise written.
+bool writeCopy(const std::string& original, const std::string& path, const std::vector<std::uint8_t>& bytes,
+               int* error = nullptr);
 bool writeIndexedPng(const std::string& path, int width, int height, const std::uint8_t* pixels,
                      const std::uint8_t palette[768], int compression, int* error = nullptr);
 bool writeRgbPng(const std::string& path, const RgbImage& image, int compression, int* error = nullptr);

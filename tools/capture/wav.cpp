@@ -63,7 +63,7 @@ std::uint16_t blockAlign(const WavFile& wav) { return std::uint16_t(wav.channels
 } // namespace
 
 bool openWav(WavFile& wav, const std::string& path, std::uint32_t rate, std::uint16_t channels) {
-    wav = WavFile{::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666), rate, channels, 0, 0, {}};
+    wav = WavFile{::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666), rate, channels, 0, 0, {}, {}};
     if (wav.fd < 0) {
         wav.problem = std::strerror(errno);
         return false;
@@ -74,27 +74,38 @@ bool openWav(WavFile& wav, const std::string& path, std::uint32_t rate, std::uin
     return false;
 }
 
+namespace {
+
+// The sound is handed to the file in pieces of this size or more: one system call for about a
+// third of a second of 44.1 kHz stereo instead of one a frame.
+constexpr std::size_t WritePiece = 64 * 1024;
+
+// Writes what is pending; dataBytes and frames count what made it.
+bool flushPending(WavFile& wav) {
+    if (wav.pending.empty()) return true;
+    const std::size_t written = writeAll(wav.fd, wav.pending.data(), wav.pending.size());
+    const bool whole = written == wav.pending.size();
+    if (!whole) wav.problem = std::strerror(errno);
+    wav.dataBytes += written;
+    wav.frames = wav.dataBytes / blockAlign(wav);
+    wav.pending.clear();
+    return whole;
+}
+
+} // namespace
+
 bool appendWav(WavFile& wav, const std::int16_t* samples, std::size_t frames) {
     if (wav.fd < 0) return false;
-    if (wav.dataBytes + std::uint64_t(frames) * blockAlign(wav) > WavMaxDataBytes) {
+    if (wav.dataBytes + wav.pending.size() + std::uint64_t(frames) * blockAlign(wav) > WavMaxDataBytes) {
         wav.problem = "a WAV file holds at most 4 GiB of sound";
         return false;
     }
     const std::size_t count = frames * wav.channels;
-    std::uint8_t buffer[4096];
-    std::size_t done = 0;
-    while (done < count) {
-        std::size_t n = 0;
-        for (; n + 2 <= sizeof buffer && done < count; n += 2, ++done) put16(buffer + n, std::uint16_t(samples[done]));
-        const std::size_t written = writeAll(wav.fd, buffer, n);
-        wav.dataBytes += written;
-        wav.frames = wav.dataBytes / blockAlign(wav);
-        if (written != n) {
-            wav.problem = std::strerror(errno);
-            return false;
-        }
-    }
-    return true;
+    const std::size_t at = wav.pending.size();
+    wav.pending.resize(at + count * 2);
+    for (std::size_t i = 0; i < count; ++i) put16(wav.pending.data() + at + i * 2, std::uint16_t(samples[i]));
+    wav.frames = (wav.dataBytes + wav.pending.size()) / blockAlign(wav);
+    return wav.pending.size() < WritePiece || flushPending(wav);
 }
 
 bool closeWav(WavFile& wav, std::uint64_t keepFrames) {
@@ -104,6 +115,7 @@ bool closeWav(WavFile& wav, std::uint64_t keepFrames) {
         if (ok) wav.problem = std::strerror(errno);
         ok = false;
     };
+    if (!flushPending(wav)) failed();
     // A part of a frame left by a failed write goes, and so does what lies past keepFrames.
     wav.frames = std::min(wav.frames, keepFrames);
     const std::uint64_t dataBytes = wav.frames * blockAlign(wav);

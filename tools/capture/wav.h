@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace capture {
 
@@ -12,9 +13,10 @@ struct WavFile {
     int fd = -1;
     std::uint32_t rate = 0;
     std::uint16_t channels = 0;
-    std::uint64_t frames = 0;    // whole sample frames written (one sample per channel each)
+    std::uint64_t frames = 0;    // whole sample frames taken (one sample per channel each), pending ones included
     std::uint64_t dataBytes = 0; // bytes after the header, a part of a frame included
     std::string problem;         // why the last write or the close failed
+    std::vector<std::uint8_t> pending; // converted samples not yet written, written in large pieces
 };
 
 // The most audio the format can count: its sizes are 32-bit.
