@@ -2,8 +2,9 @@
 // how far the download is, and at once which one the server would not give or broke off), shows
 // a start screen before a show that needs no setup (browsers start sound only after a gesture:
 // Enter, Space, a click or a tap on the start), runs the program, says its console lines, turns
-// taps into the setup dialog's keys, and ends on a card that says how the show ended. `?time=virtual` runs it in virtual time
-// (deterministic), `&hold=N,M` holds it at those retraces for the tests.
+// taps into the setup dialog's keys, and ends on a card that says how the show ended.
+// `?time=virtual` runs it in virtual time (deterministic), `&hold=N,M-P` holds it at those
+// retraces for the tests.
 'use strict';
 
 const page = {
@@ -69,6 +70,7 @@ var Module = {
     if (page.firstDrawMs === null) page.firstDrawMs = performance.now();
     if (page.showDrawMs === null && page.state === 'running') page.showDrawMs = performance.now();
     followDialog();
+    player.drawn();
   },
   onRuntimeInitialized: () => { start(); },
   onExit: (code) => { ended(code); },
@@ -161,7 +163,8 @@ async function start() {
   page.state = 'running';
   page.startedMs = performance.now();
   setState();
-  Module.callMain(flashNotice.args());
+  player.started();
+  Module.callMain([...flashNotice.args(), ...player.args()]);
 }
 
 // The start: the Start button (by a click, a tap, Enter or Space on it), a click or a tap on the
@@ -213,6 +216,7 @@ function ended(code) {
   page.exitCode = code;
   page.ranMs = page.startedMs === null ? 0 : performance.now() - page.startedMs;
   element('controls').hidden = true;
+  player.ended();
   const error = page.lines.find((line) => line.startsWith('MIDAS Error') || line.startsWith('FATAL MIDAS'));
   const cancelled = page.lines.includes('Configuration NOT saved');
   if (error) {

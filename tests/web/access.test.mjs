@@ -374,8 +374,14 @@ test('a phone on its side shows the picture at full height, and the controls nev
         await sleep(100);
         const seen = await page.evaluate(() => {
           const box = (id) => document.getElementById(id).getBoundingClientRect().toJSON();
-          const visible = [...document.querySelectorAll('#stage > *, #below > *')].filter((e) => e.id !== 'screen' && e.offsetParent !== null);
-          return { screen: box('screen'), controls: box('controls'), beside: visible.map((e) => e.id) };
+          // What shows to the left or the right of the picture, beside its height.
+          const picture = box('screen');
+          const beside = [...document.querySelectorAll('#stage > *, #below > *, #player-region > *')].filter((e) => {
+            if (e.id === 'screen' || e.offsetParent === null) return false;
+            const r = e.getBoundingClientRect();
+            return r.width > 0 && r.top < picture.bottom && r.bottom > picture.top && (r.right <= picture.left || r.left >= picture.right);
+          });
+          return { screen: picture, controls: box('controls'), beside: beside.map((e) => e.id) };
         });
         const at = `${size.width}x${size.height}`;
         assert.ok(!overlap(seen.screen, seen.controls), `${at}: the controls ${JSON.stringify(seen.controls)} on the picture ${JSON.stringify(seen.screen)}`);
