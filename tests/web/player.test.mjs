@@ -20,7 +20,9 @@ const sample = (page) => page.evaluate(() => {
 async function playing(browser, site, options = {}) {
   const page = await openPage(browser, site.url, { storage: SoundBlaster16, ...options });
   await page.waitForFunction(() => vartelio.page.state === 'waiting', { timeout: 20000 });
-  await page.mouse.click(100, 100);
+  // A click on the start screen's poster starts the show.
+  const poster = await page.evaluate(() => { const r = document.getElementById('screen').getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; });
+  await page.mouse.click(...poster);
   await page.waitForFunction(() => vartelio.device().heard() > 0 && player.status() !== null, { timeout: 20000, polling: 50 });
   await sleep(1000);
   return page;
