@@ -404,8 +404,10 @@ function showControls() {
   }, 3000);
 }
 // In the black bar beside the picture where it is wide enough for them, else in the one under it,
-// else the picture makes room under itself while they show.
+// else the picture makes room under itself while they show; in the player's bar, they have their
+// place in its row.
 function placeControls() {
+  if (controls.closest('#player')) return;
   if (controls.hidden) { document.body.classList.remove('controls-below'); return; }
   document.body.classList.remove('controls-below');
   const picture = element('screen').getBoundingClientRect();
