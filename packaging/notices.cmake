@@ -53,7 +53,8 @@ elseif(KIND STREQUAL "web")
   set(text "vartelio ${VERSION} in a web page: what is on this site, and under which licence
 ==============================================================================
 
-index.html, page.js, page.css, flash-notice.js, vartelio.js, and vartelio.wasm but libxmp in it
+index.html, page.js, page.css, flash-notice.js, mirror.js, vartelio.js, and vartelio.wasm but
+    libxmp in it
     The vartelio project's own program and page: MIT, ../LICENSE.
 vartelio.s3m, and the pictures inside vartelio.wasm
     CC-BY-4.0 (CC-BY-4.0.txt), attribution \"the vartelio project\".

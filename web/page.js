@@ -1,8 +1,10 @@
 // The page around the program: fetches the module and the font into the program's folder (saying
-// at once which one the server would not give), asks for a key, a click or a tap before a show
-// that needs no setup (browsers start sound only after one), runs the program, turns taps into
-// the setup dialog's keys, and says when the show is over. `?time=virtual` runs it in virtual time
-// (deterministic), `&hold=N,M-P` holds it at those retraces for the tests.
+// how far the download is, and at once which one the server would not give or broke off), shows
+// a start screen before a show that needs no setup (browsers start sound only after a gesture:
+// Enter, Space, a click or a tap on the start), runs the program, says its console lines, turns
+// taps into the setup dialog's keys, and ends on a card that says how the show ended.
+// `?time=virtual` runs it in virtual time (deterministic), `&hold=N,M-P` holds it at those
+// retraces for the tests.
 'use strict';
 
 const page = {
@@ -14,6 +16,8 @@ const page = {
   firstDrawMs: null,  // page time of the first picture on the canvas
   showDrawMs: null,   // and of the first one after the program started
   silence: null,      // why the show went on without sound, once the program said so
+  startedMs: null,    // page time the program started, and how long it ran
+  ranMs: null,
 };
 
 const element = (id) => document.getElementById(id);
@@ -21,17 +25,46 @@ const element = (id) => document.getElementById(id);
 // A page opened from disk cannot fetch its program, its module or its font.
 const served = window.location.protocol !== 'file:';
 
-// A file's bytes, or why the server did not give them.
-function fetchFile(name) {
-  return fetch(name).then(
-    (r) => (r.ok ? r.arrayBuffer() : { name, why: `HTTP ${r.status}${r.statusText ? ' ' + r.statusText : ''}` }),
-    (e) => ({ name, why: `the server did not answer (${e.message})` }));
+// A file's bytes, or why the server did not give them or broke the download off;
+// `progress(name, got, total)` follows a download as it comes (total 0 when the server does not
+// say). A request, not a fetch: its load event comes only once the response is whole, and its
+// progress events say how far it is.
+function fetchFile(name, progress) {
+  return new Promise((resolve) => {
+    const request = new XMLHttpRequest();
+    request.open('GET', name);
+    request.responseType = 'arraybuffer';
+    request.onprogress = (e) => progress(name, e.loaded, e.lengthComputable ? e.total : 0);
+    request.onload = () => {
+      if (request.status < 200 || request.status > 299) {
+        resolve({ name, why: `HTTP ${request.status}${request.statusText ? ' ' + request.statusText : ''}` });
+      } else {
+        resolve(request.response);
+      }
+    };
+    // Nothing came at all, or the connection dropped before the whole file had come.
+    request.onerror = () => resolve({
+      name, why: downloads[name] && downloads[name].got > 0
+        ? `the download broke off after ${downloads[name].got}${downloads[name].total ? ` of ${downloads[name].total}` : ''} bytes`
+        : 'the server did not answer',
+    });
+    request.send();
+  });
 }
-const fetched = served ? Promise.all([fetchFile('vartelio.s3m'), fetchFile('cp437-8x16.psf')]) : null;
+
+// What the page has of each download, said in the loading line.
+const downloads = {};
+function downloadProgress(name, got, total) {
+  downloads[name] = { got, total };
+  const said = Object.entries(downloads).map(([n, d]) =>
+    (d.total ? `${n} ${Math.floor(d.got * 100 / d.total)}%` : `${n} ${Math.round(d.got / 1024)} kB`)).join(', ');
+  element('loading').textContent = `Loading the show: ${said}`;
+}
+const fetched = served ? Promise.all([fetchFile('vartelio.s3m', downloadProgress), fetchFile('cp437-8x16.psf', downloadProgress)]) : null;
 
 var Module = {
   canvas: element('screen'),
-  print: (line) => { page.lines.push(line); console.log(line); },
+  print: (line) => { page.lines.push(line); console.log(line); sayLine(line); },
   printErr: (line) => { page.errors.push(line); console.warn(line); },
   onDraw: () => {
     if (page.firstDrawMs === null) page.firstDrawMs = performance.now();
@@ -61,6 +94,30 @@ function failed(title, html) {
   element('notice-text').innerHTML = html;
   element('notice').hidden = false;
   element('stage').hidden = true;
+  element('about').hidden = true;
+  setState();
+}
+
+// The page's state as classes of the body, for its layout; the page is touched only when the
+// state changes, not at every frame of the show.
+let stateShown = '';
+function setState() {
+  const now = [page.state, showShown(), dialogShown()].join();
+  if (now === stateShown) return;
+  stateShown = now;
+  document.body.classList.toggle('showing', page.state === 'running' && showShown());
+  document.body.classList.toggle('ended', page.state === 'ended');
+  element('loading').hidden = page.state !== 'loading';
+  element('intro-setup').hidden = !(page.state === 'loading' || dialogShown());
+  element('screen').setAttribute('aria-label', dialogShown() ? 'The sound setup, in words below'
+    : page.state === 'waiting' ? 'The show\'s first picture' : showShown() ? 'The show' : 'The show\'s screen');
+}
+
+// A console line, said in words as it comes.
+function sayLine(line) {
+  const said = document.createElement('p');
+  said.textContent = line;
+  element('console').appendChild(said);
 }
 
 const escapeHtml = (text) => text.replace(/[&<>"]/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' })[c]);
@@ -93,53 +150,93 @@ async function start() {
   if (!deterministic()) flashNotice.show();
   if (Module.vartelioStorage.hasFile('MIDAS.CFG') && !deterministic()) {
     page.state = 'waiting';
-    Module._vartelio_start_screen();
-    element('start-touch').hidden = !touchSeen;
+    setState();
+    Module._vartelio_poster();
     showPanel('start-panel');
     // G on the start screen answers the notice as the program's own notice does: the gentle show.
-    const answer = await gesture();
-    if (answer.type === 'keydown' && answer.code === 'KeyG') flashNotice.chooseGentle();
+    if (await startPressed() === 'gentle') flashNotice.chooseGentle();
     showPanel(null);
     flashNotice.hide();
   }
   Module.vartelioDevice.forgetKeys();
   Module.vartelioStorage.tracking = true;
   page.state = 'running';
+  page.startedMs = performance.now();
+  setState();
   player.started();
   Module.callMain([...flashNotice.args(), ...player.args()]);
 }
 
-function gesture() {
+// The start: the Start button (by a click, a tap, Enter or Space on it), a click or a tap on the
+// poster or beside it, Enter or Space while no control has the focus, or G for the gentle show
+// (answers 'gentle' then). No other key starts the show, so that Tab reaches the gentle box and
+// "Set up sound again" first.
+function startPressed() {
   return new Promise((resolve) => {
-    const go = (e) => {
-      if (e.type === 'keydown' && (e.altKey || e.ctrlKey || e.metaKey || e.key === 'F11')) return;
-      if (e.target && e.target.closest && e.target.closest('a, button, label, input')) return;
-      window.removeEventListener('keydown', go);
-      window.removeEventListener('pointerdown', go);
-      resolve(e);
+    const button = element('start');
+    const done = (how) => {
+      window.removeEventListener('keydown', key);
+      button.removeEventListener('click', begin);
+      element('stage').removeEventListener('pointerdown', pointer);
+      resolve(how);
     };
-    window.addEventListener('keydown', go);
-    window.addEventListener('pointerdown', go);
+    const begin = () => done('start');
+    const pointer = (e) => { if (!e.target.closest('a, button, label, input')) begin(); };
+    const key = (e) => {
+      if (e.altKey || e.ctrlKey || e.metaKey || e.repeat) return;
+      if (e.code === 'KeyG') {
+        e.preventDefault();
+        done('gentle');
+        return;
+      }
+      if (e.key !== 'Enter' && e.key !== ' ') return;
+      const at = document.activeElement;
+      if (at && at !== document.body && at !== element('screen')) return; // the control's own
+      e.preventDefault();
+      begin();
+    };
+    window.addEventListener('keydown', key);
+    button.addEventListener('click', begin);
+    element('stage').addEventListener('pointerdown', pointer);
   });
 }
 
+// How long the show ran, in words.
+function ranFor(ms) {
+  const seconds = Math.round(ms / 1000);
+  const minutes = Math.floor(seconds / 60);
+  return minutes ? `${minutes} min ${seconds % 60} s` : `${seconds} s`;
+}
+
+// The end card: how the show ended, in words, and what can come next.
 function ended(code) {
   page.state = 'ended';
   // A start that could not play ends before the show's first picture: the notice goes with it.
   flashNotice.hide();
   page.exitCode = code;
+  page.ranMs = page.startedMs === null ? 0 : performance.now() - page.startedMs;
   element('controls').hidden = true;
   player.ended();
-  element('over-text').textContent = page.lines.some((line) => line.startsWith('MIDAS Error'))
-    ? 'The show ended on the sound error above.' : 'The show is over.';
+  const error = page.lines.find((line) => line.startsWith('MIDAS Error') || line.startsWith('FATAL MIDAS'));
+  const cancelled = page.lines.includes('Configuration NOT saved');
+  if (error) {
+    element('over-text').textContent = cancelled ? 'The sound setup was cancelled.' : 'The show ended on a sound error.';
+    element('over-detail').textContent = cancelled
+      ? `No sound setup was saved, so the show could not start ("${error}"). "Set up sound again" asks the questions again.`
+      : `The program said "${error}".${error === 'MIDAS Error: Disk full' ? ' The browser\'s storage for this page is full, so the sound setup could not be kept.' : ''} "Set up sound again" asks the sound questions again.`;
+  } else {
+    element('over-text').textContent = 'The show is over.';
+    element('over-detail').textContent = `It ran for ${ranFor(page.ranMs)}.`;
+  }
   followDialog();
   showPanel('over');
+  setState();
+  element('over-text').focus({ preventScroll: true });
 }
 
 // One panel under the picture (or none); the picture leaves room for it.
 function showPanel(id) {
   for (const panel of document.querySelectorAll('#below .panel')) panel.hidden = panel.id !== id;
-  document.body.classList.toggle('panel', id !== null);
 }
 
 for (const link of document.querySelectorAll('.setup-again')) {
@@ -155,24 +252,33 @@ element('again').addEventListener('click', (e) => {
 });
 
 // Touch. The setup dialog is the program's text screen: a tap on an entry of its list moves the
-// highlight there with the arrow keys, a tap on the highlighted entry takes it with Enter, the
-// keys under the picture give Esc, the arrows and Enter, and the entry box types through a hidden
-// input, which brings up the on-screen keyboard.
+// highlight there with the arrow keys, a tap on the highlighted entry takes it with Enter; the
+// same on the dialog's list in words under it (mirror.js), whose keys give the arrows, Enter and
+// a cancel that asks first; the entry box types through its text field, which brings up the
+// on-screen keyboard.
 let touchSeen = window.matchMedia('(pointer: coarse)').matches;
-const device = () => Module.vartelioDevice;
-const dialogShown = () => page.state === 'running' && device() && device().keyReads > 0 && device().image &&
-  device().image.width === 640;
-const showShown = () => page.state === 'running' && device() && device().image && device().image.width === 320;
+document.body.classList.toggle('touch', touchSeen);
+function device() { return Module.vartelioDevice; }
+function dialogShown() {
+  return page.state === 'running' && Boolean(device()) && device().keyReads > 0 && Boolean(device().image) && device().image.width === 640;
+}
+function showShown() {
+  return page.state === 'running' && Boolean(device()) && Boolean(device().image) && device().image.width === 320;
+}
 
 // The dialog's list: rows 6 to 19, each entry from column 9 on, the highlighted one grey on black
 // (attribute 07h), the others black on grey (70h).
-const ListRows = [6, 19], ListColumns = [9, 71], Highlighted = 0x07, Entry = 0x70;
+const ListRows = [6, 19], ListColumns = [9, 70], Highlighted = 0x07, Entry = 0x70;
+
+function textCells() {
+  const at = Module._vartelio_text_memory();
+  return Module.HEAPU8.subarray(at, at + 4000);
+}
 
 function cellAt(cells, column, row) { return [cells[(row * 80 + column) * 2], cells[(row * 80 + column) * 2 + 1]]; }
 
 function listEntries() {
-  const at = Module._vartelio_text_memory();
-  const cells = Module.HEAPU8.subarray(at, at + 4000);
+  const cells = textCells();
   let highlighted = -1;
   const entries = [];
   for (let row = ListRows[0]; row <= ListRows[1]; row++) {
@@ -185,32 +291,44 @@ function listEntries() {
   return { highlighted, entries };
 }
 
+// Moves the highlight to the list's entry on `row`, or takes it when it is the highlighted one.
+function chooseRow(row) {
+  const { highlighted, entries } = listEntries();
+  if (highlighted < 0 || !entries.includes(row)) return;
+  if (row === highlighted) device().press(13);
+  for (let k = 0; k < Math.abs(row - highlighted); k++) device().press(row > highlighted ? 0x150 : 0x148);
+}
+
 // The entry box's prompt: row 10.
 function promptText() {
-  const at = Module._vartelio_text_memory();
-  const cells = Module.HEAPU8.subarray(at + 10 * 160, at + 11 * 160);
-  return String.fromCharCode(...cells.filter((_, i) => i % 2 === 0));
+  return String.fromCharCode(...textCells().subarray(10 * 160, 11 * 160).filter((_, i) => i % 2 === 0));
 }
 
 const entry = element('entry');
 let entryOpen = false;
 
-// Called at every draw: the touch keys show while the dialog asks, the hidden input takes the
-// focus while its entry box is open.
+// Called at every draw: the dialog in words follows the text screen, the touch keys show while
+// the dialog asks on a touch screen, and the entry box's text field takes the focus while the box
+// is open where the list in words or a touch had it.
 function followDialog() {
   const dialog = dialogShown();
-  const keys = element('touch-keys');
-  if (page.state === 'running') {
-    const want = dialog && touchSeen;
-    if (keys.hidden === want) showPanel(want ? 'touch-keys' : null);
+  setState();
+  if (page.state === 'running' || page.state === 'ended') {
+    const mirror = element('mirror');
+    if (mirror.hidden === dialog) showPanel(dialog ? 'mirror' : null);
+    if (page.state === 'ended') showPanel('over');
   }
+  if (element('touch-keys').hidden !== !(touchSeen && dialog)) element('touch-keys').hidden = !(touchSeen && dialog);
   const open = dialog && device().cursor.column >= 0;
+  const focusInMirror = element('mirror').contains(document.activeElement);
+  if (dialog) dialogMirror.follow(textCells(), open);
+  else dialogMirror.close();
   if (open && !entryOpen) {
     entry.inputMode = /HEXADECIMAL/.test(promptText()) ? 'text' : 'numeric';
-    entry.value = '';
-    if (touchSeen) entry.focus({ preventScroll: true });
+    if (touchSeen || focusInMirror) entry.focus({ preventScroll: !focusInMirror });
   } else if (!open && entryOpen) {
-    entry.blur();
+    if (dialog && document.activeElement === entry) element('mirror-list').focus({ preventScroll: true });
+    else entry.blur();
   }
   entryOpen = open;
 }
@@ -225,22 +343,35 @@ element('screen').addEventListener('pointerdown', (e) => {
   const column = Math.floor((e.clientX - rect.left) / rect.width * 80);
   const row = Math.floor((e.clientY - rect.top) / rect.height * 25);
   if (column < ListColumns[0] || column > ListColumns[1]) return;
-  const { highlighted, entries } = listEntries();
-  if (highlighted < 0 || !entries.includes(row)) return;
-  if (row === highlighted) device().press(13);
-  for (let k = 0; k < Math.abs(row - highlighted); k++) device().press(row > highlighted ? 0x150 : 0x148);
+  chooseRow(row);
 });
 
-// A tap's mouse events would take the focus from the entry box's input.
+// A tap's mouse events would take the focus from the entry box's text field.
 element('screen').addEventListener('mousedown', (e) => e.preventDefault());
 
-for (const button of element('touch-keys').querySelectorAll('button')) {
-  button.addEventListener('pointerdown', (e) => e.preventDefault()); // the entry box keeps the focus
+for (const button of element('touch-keys').querySelectorAll('button[data-code]')) {
+  button.addEventListener('pointerdown', (e) => { if (entryOpen) e.preventDefault(); }); // the entry box keeps the focus
   button.addEventListener('click', () => { if (dialogShown()) device().press(Number(button.dataset.code)); });
 }
 
+// "Cancel setup" asks once: the setup's Esc ends it without a sound setup, and with it the show.
+element('cancel-setup').addEventListener('click', () => {
+  if (!dialogShown()) return;
+  element('cancel-ask').hidden = false;
+  element('cancel-no').focus();
+});
+element('cancel-no').addEventListener('click', () => {
+  element('cancel-ask').hidden = true;
+  element('cancel-setup').focus();
+});
+element('cancel-yes').addEventListener('click', () => {
+  element('cancel-ask').hidden = true;
+  if (dialogShown()) device().press(27);
+});
+
 // What the on-screen keyboard types: characters, deletions and its Enter (a keyboard with keys
-// gives them as key events, which the program takes before they reach the input).
+// gives them as key events, which the program takes before they reach the field; the field then
+// shows what the box holds).
 entry.addEventListener('beforeinput', (e) => {
   e.preventDefault();
   if (!dialogShown()) return;
@@ -248,7 +379,10 @@ entry.addEventListener('beforeinput', (e) => {
   else if (e.inputType === 'deleteContentBackward') device().press(8);
   else if (e.inputType === 'insertLineBreak') device().press(13);
 });
-entry.addEventListener('input', () => { entry.value = ''; });
+
+// The keyboard on the list in words is the keyboard on the screen: the screen shows that focus.
+element('mirror-list').addEventListener('focus', () => document.body.classList.add('mirror-focus'));
+element('mirror-list').addEventListener('blur', () => document.body.classList.remove('mirror-focus'));
 
 // The controls (fullscreen, and during the show its end) and the mouse pointer show while the
 // mouse moves or after a tap, and go after three quiet seconds.
@@ -256,19 +390,40 @@ const controls = element('controls');
 let controlsTimer = null;
 document.body.classList.add('quiet');
 function showControls() {
-  if (page.state === 'ended' || page.state === 'failed') return;
+  if (!showShown()) return;
   element('end-show').hidden = !showShown();
   controls.hidden = false;
+  placeControls();
   document.body.classList.remove('quiet');
   clearTimeout(controlsTimer);
   controlsTimer = setTimeout(() => {
     controls.hidden = true;
+    controls.style.flexDirection = '';
     document.body.classList.add('quiet');
+    placeControls();
   }, 3000);
 }
+// In the black bar beside the picture where it is wide enough for them, else in the one under it,
+// else the picture makes room under itself while they show; in the player's bar, they have their
+// place in its row.
+function placeControls() {
+  if (controls.closest('#player')) return;
+  if (controls.hidden) { document.body.classList.remove('controls-below'); return; }
+  document.body.classList.remove('controls-below');
+  const picture = element('screen').getBoundingClientRect();
+  const size = controls.getBoundingClientRect();
+  const margin = 8;
+  controls.style.top = controls.style.left = '';
+  controls.style.right = controls.style.bottom = `${margin}px`;
+  if (window.innerWidth - picture.right >= size.width + 2 * margin) return;
+  if (window.innerHeight - picture.bottom >= size.height + 2 * margin) return;
+  controls.style.flexDirection = 'row';
+  document.body.classList.add('controls-below');
+}
+window.addEventListener('resize', () => { if (!controls.hidden) placeControls(); });
 window.addEventListener('mousemove', showControls);
 window.addEventListener('pointerdown', (e) => {
-  if (e.pointerType === 'touch') touchSeen = true;
+  if (e.pointerType === 'touch' && !touchSeen) { touchSeen = true; document.body.classList.add('touch'); }
   if (e.pointerType !== 'mouse' && !e.target.closest('button, a')) showControls();
 }, true);
 element('fullscreen').addEventListener('click', () => {

@@ -30,10 +30,32 @@ const player = (() => {
   const region = document.getElementById('player-region'); // the page's room for it, where it has one
   if (region) region.appendChild(bar);
   else document.getElementById('screen').after(bar);
-  // The page's own controls (fullscreen, end the show) stand above the bar, never over it.
+  // The page's own controls (end the show, fullscreen) take their place in the bar's row while it
+  // is up, and go back to the page's corner when it goes: under the picture, never over it, and
+  // their room is kept in the bar when they hide, so the picture never moves for them. A phone on
+  // its side, whose picture takes the whole height, keeps them in the black bars beside it.
+  const pageControls = document.getElementById('controls');
+  const controlsHome = pageControls ? { parent: pageControls.parentNode, next: pageControls.nextSibling } : null;
+  // The picture leaves the bar the room it takes (its rows as the window's width wraps them).
   new ResizeObserver(() => {
-    document.body.style.setProperty('--player-height', `${bar.hidden ? 0 : bar.getBoundingClientRect().height}px`);
+    if (!bar.hidden) document.body.style.setProperty('--player-room', `${Math.ceil(bar.getBoundingClientRect().height)}px`);
   }).observe(bar);
+  const sideways = window.matchMedia('(orientation: landscape) and (max-height: 500px)');
+  function holdControls(on) {
+    if (!pageControls) return;
+    on = on && !sideways.matches;
+    if (on === (pageControls.parentNode === bar)) return;
+    if (on) {
+      bar.insertBefore(pageControls, document.getElementById('player-said'));
+      document.getElementById('end-show').hidden = false; // the bar is up only during the show
+    }
+    else controlsHome.parent.insertBefore(pageControls, controlsHome.next);
+    pageControls.style.top = pageControls.style.left = pageControls.style.right = pageControls.style.bottom = '';
+    pageControls.style.flexDirection = '';
+    document.body.classList.remove('controls-below');
+    if (!on && typeof placeControls === 'function') placeControls();
+  }
+  sideways.addEventListener('change', () => holdControls(!bar.hidden));
   const $ = (id) => document.getElementById(id);
   const pauseButton = $('player-pause'), time = $('player-time'), track = $('player-track'),
     played = $('player-played'), sceneText = $('player-scene'), muteButton = $('player-mute'),
@@ -101,6 +123,7 @@ const player = (() => {
     const on = s !== null;
     if (bar.hidden === on) {
       bar.hidden = !on;
+      holdControls(on);
       document.body.classList.toggle('player-on', on);
     }
     if (!on) {
@@ -304,6 +327,7 @@ const player = (() => {
       ticker = null;
       status = null;
       bar.hidden = true;
+      holdControls(false);
       document.body.classList.remove('player-on');
     },
     status: () => { update(); return status; },

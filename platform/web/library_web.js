@@ -107,7 +107,7 @@ mergeInto(LibraryManager.library, {
       if (Web.frozenSince === null) return;
       Web.frozenTotal += performance.now() - Web.frozenSince;
       Web.frozenSince = null;
-      if (Web.audio && !Web.audioHeld) Web.audio.context.resume();
+      if (Web.audio && !Web.audioHeld) Web.audio.context.resume().catch(function () {});
       Web.blink(!Web.audioHeld);
       Web.startRefresh();
       const waiting = Web.onThaw;
@@ -134,7 +134,7 @@ mergeInto(LibraryManager.library, {
       const a = Web.audio;
       if (!a) return;
       if (Web.audioHeld) a.context.suspend();
-      else if (Web.frozenSince === null) a.context.resume();
+      else if (Web.frozenSince === null) a.context.resume().catch(function () {});
     },
 
     setVolume: function (level) {
@@ -152,9 +152,10 @@ mergeInto(LibraryManager.library, {
       Web.resume(wake);
     },
 
-    // Browsers start sound only after a user gesture: every key and click is offered as one.
+    // Browsers start sound only after a user gesture: every key and click is offered as one. (A
+    // resume the close of the context overtakes, at the show's end, is refused: nothing is lost.)
     gesture: function () {
-      if (Web.audio && Web.audio.context.state === 'suspended' && Web.frozenSince === null && !Web.audioHeld) Web.audio.context.resume();
+      if (Web.audio && Web.audio.context.state === 'suspended' && Web.frozenSince === null && !Web.audioHeld) Web.audio.context.resume().catch(function () {});
     },
 
     toggleFullscreen: function () {
@@ -173,6 +174,9 @@ mergeInto(LibraryManager.library, {
         return;
       }
       if (e.ctrlKey || e.metaKey || e.altKey) return;
+      // Enter and Space on one of the page's buttons, links or check boxes work that control.
+      if ((e.key === 'Enter' || e.key === ' ') && e.target && e.target.closest &&
+          e.target.closest('button, a[href], input[type="checkbox"], summary')) return;
       if (e.key === 'Escape' && Web.escStale && e.repeat) { e.preventDefault(); return; }
       let code = null;
       if (e.key === 'Escape') { code = 27; Web.escLatched = true; Web.escHeld = true; Web.escStale = false; Web.wakeCommandWaiter(); }
@@ -410,7 +414,7 @@ mergeInto(LibraryManager.library, {
     Web.audio = { context: context, gain: gain, rate: rate, channels: channels, start: null, queued: 0, heard: -1, gaps: 0,
       sources: new Set() };
     if (Web.audioHeld) context.suspend();
-    else if (context.state === 'suspended' && Web.frozenSince === null) context.resume();
+    else if (context.state === 'suspended' && Web.frozenSince === null) context.resume().catch(function () {});
     return 1;
   },
 

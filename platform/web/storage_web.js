@@ -56,14 +56,31 @@ var VartelioStorage = {
     }
   },
 
-  persist: function (path) {
-    const name = path.replace(/^\//, '');
-    if (name.includes('/')) return;
+  // Keeps the bytes of the file at `path` under `name` (its own name by default). Answers false
+  // when the storage is full: the bytes are not kept. A storage the browser refuses altogether
+  // keeps nothing, and the files live for the visit, as said above.
+  persist: function (path, name) {
+    name = name || path.replace(/^\//, '');
+    if (name.includes('/')) return true;
     const bytes = FS.readFile(path);
     let hex = '';
     for (const b of bytes) hex += b.toString(16).padStart(2, '0');
-    try { VartelioStorage.store().setItem(VartelioStorage.prefix + name, hex); } catch (e) {}
+    try {
+      VartelioStorage.store().setItem(VartelioStorage.prefix + name, hex);
+    } catch (e) {
+      return !VartelioStorage.full(e);
+    }
+    return true;
   },
+
+  // A storage quota met (each browser names it its own way).
+  full: function (e) {
+    return e instanceof DOMException &&
+      (e.name === 'QuotaExceededError' || e.name === 'NS_ERROR_DOM_QUOTA_REACHED' || e.code === 22 || e.code === 1014);
+  },
+
+  // What the file layer meets when the storage is full: a full disk (ENOSPC).
+  diskFull: function () { return new FS.ErrnoError(51); },
 
   // Once the program runs, a file it closes after writing in its folder is kept, and one it
   // removes is forgotten; what the page itself put there (the module) is not.
@@ -86,13 +103,18 @@ var VartelioStorage = {
       return result;
     };
     // A save is written under a private name and renamed over its own: the file is kept under
-    // its new name only.
+    // its new name only. The bytes are kept before the rename, so that a storage too full for
+    // them fails the rename as a full disk would, and the save fails with it.
     const rename = FS.rename;
     FS.rename = function (from, to) {
-      const result = rename.apply(this, arguments);
       const name = String(from).replace(/^\//, '');
+      const target = String(to).replace(/^\//, '');
+      if (VartelioStorage.tracking && FS.analyzePath(String(from)).exists && !FS.isDir(FS.stat(String(from)).mode) &&
+          !VartelioStorage.persist(String(from), target)) {
+        throw VartelioStorage.diskFull();
+      }
+      const result = rename.apply(this, arguments);
       if (VartelioStorage.tracking && !name.includes('/')) VartelioStorage.forget(VartelioStorage.prefix + name);
-      if (VartelioStorage.tracking) VartelioStorage.persist(String(to));
       return result;
     };
   },

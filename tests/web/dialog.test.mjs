@@ -5,7 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
-import { withBrowser, openPage, projectDir, sleep } from './harness.mjs';
+import { withBrowser, openPage, projectDir, sleep, axeViolations } from './harness.mjs';
 
 const reference = process.env.VARTELIO_DIALOG_REFERENCE || path.join(projectDir, 'build/dialog_reference');
 
@@ -104,10 +104,25 @@ test('the dialog gives the native screens and MIDAS.CFG, and a reload skips it',
     await page.waitForFunction(() => vartelio.device().audio?.context.state === 'running' && vartelio.device().heard() > 0,
       { timeout: 10000 });
 
-    // The next visit: no dialog, a screen that asks for a key, then the show.
+    // The next visit: no dialog, a start screen with the first picture as its poster; Tab reaches
+    // the gentle box and the Start button without starting anything, and Space on it starts the show.
     await page.reload();
     await page.waitForFunction(() => vartelio.page.state === 'waiting', { timeout: 20000 });
-    assert.match(rowText(await page.evaluate(() => vartelio.textCells()), 13), /Press any key or click to start/);
+    const poster = await page.evaluate(() => {
+      const canvas = document.getElementById('screen');
+      const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+      let lit = 0;
+      for (let i = 0; i < pixels.length; i += 4) if (pixels[i] + pixels[i + 1] + pixels[i + 2] > 0) lit++;
+      return { width: canvas.width, lit, start: !document.getElementById('start').hidden && document.getElementById('start').offsetHeight > 0 };
+    });
+    assert.equal(poster.width, 640);
+    assert.ok(poster.lit > 20000, `the poster lights ${poster.lit} pixels`);
+    assert.equal(poster.start, true, 'a Start button');
+    for (const id of ['gentle', 'start']) {
+      await page.keyboard.press('Tab');
+      assert.equal(await page.evaluate(() => document.activeElement.id), id);
+      assert.equal(await page.evaluate(() => vartelio.page.state), 'waiting');
+    }
     await page.keyboard.press(' ');
     await page.waitForFunction(() => vartelio.retraces() > 70, { timeout: 20000 });
     assert.equal(await page.evaluate(() => vartelio.keyReads()), 0);
@@ -140,6 +155,30 @@ test('Esc in the dialog: "Configuration NOT saved", then the error screen, nothi
     assert.equal(await page.evaluate(() => vartelio.page.exitCode), 0);
     assert.equal(await storedConfig(page), null);
     assert.equal(await page.evaluate(() => !document.getElementById('over').hidden), true);
+    assert.deepEqual(page.problems, []);
+  });
+});
+
+// A browser storage too full for the setup's bytes: the save fails as a full disk does natively,
+// nothing is kept, and the end card says why.
+test('storage full at the save: "MIDAS Error: Disk full", nothing kept', { timeout: 60000 }, async () => {
+  await withBrowser(async ({ browser, site }) => {
+    const page = await openPage(browser, site.url, {
+      before: () => {
+        const setItem = Storage.prototype.setItem;
+        Storage.prototype.setItem = function (key, value) {
+          if (String(key).startsWith('vartelio:file:')) throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+          return setItem.call(this, key, value);
+        };
+      },
+    });
+    await typeKeys(page, ['Enter', 'Enter', 'Enter', 'Enter', 'Enter', 'Enter']);
+    await page.waitForFunction(() => vartelio.page.state === 'ended', { timeout: 20000 });
+    assert.deepEqual(await page.evaluate(() => vartelio.page.lines), ['MIDAS Error: Disk full']);
+    assert.equal(rowText(await page.evaluate(() => vartelio.textCells()), 0), 'MIDAS Error: Disk full');
+    assert.deepEqual(await page.evaluate(() => Object.keys(localStorage)), []);
+    assert.match(await page.evaluate(() => document.getElementById('over-detail').textContent), /storage for this page is full/);
+    assert.deepEqual(await axeViolations(page), []);
     assert.deepEqual(page.problems, []);
   });
 });

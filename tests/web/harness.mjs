@@ -24,10 +24,15 @@ const { default: puppeteer } = await import(pathToFileURL(path.join(puppeteerDir
 
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
 
-// Serves siteDir; names in `missing` answer 404, names in `extra` their text.
+// Serves siteDir; names in `missing` answer 404, names in `extra` their text (or, for a function,
+// what it answers itself: it is called with the request and the response).
 export async function serveSite(missing = new Set(), extra = {}) {
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname).replace(/^\/+/, '') || 'index.html';
+    if (typeof extra[name] === 'function') {
+      extra[name](request, response);
+      return;
+    }
     if (name in extra) {
       response.writeHead(200, { 'Content-Type': types[path.extname(name)] || 'text/plain', 'Cache-Control': 'no-store' });
       response.end(extra[name]);
@@ -179,3 +184,31 @@ export async function openPage(browser, url, { allowMissing = [], storage = {}, 
 export const SoundBlaster16 = { 'vartelio:file:MIDAS.CFG': '0300050020020500010044ac0a00' };
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// The WCAG 2.1 A and AA rules that axe-core finds broken on the page as it stands, one line each
+// (the rule and the elements it names); none on a page that passes.
+const WcagTags = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa'];
+export async function axeViolations(page) {
+  const { AxePuppeteer } = await import('@axe-core/puppeteer');
+  const results = await new AxePuppeteer(page).withTags(WcagTags).analyze();
+  return results.violations.map((v) => `${v.id} (${v.help}): ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
+}
+
+// Where a failed test keeps its screenshot.
+export const failureShots = path.join(siteDir, '..', 'test-failures');
+
+// Runs body(page); when it fails, the page's screenshot is kept as failureShots/NAME-BROWSER.png
+// (the failure goes on as it was).
+export async function screenshotOnFailure(page, name, body) {
+  try {
+    return await body(page);
+  } catch (e) {
+    try {
+      fs.mkdirSync(failureShots, { recursive: true });
+      const file = path.join(failureShots, `${name.replace(/[^A-Za-z0-9]+/g, '-')}-${browserName}.png`);
+      await page.screenshot({ path: file, fullPage: true });
+      e.message += `\n(screenshot: ${file})`;
+    } catch {}
+    throw e;
+  }
+}

@@ -1,10 +1,11 @@
-// The page's start whatever it is given: files the server does not give and a page opened from
-// disk are said at once, in the page's words; whatever local storage holds, the program starts;
-// an Esc held as the key that starts the show does not also end it.
+// The page's start whatever it is given: files the server does not give (or breaks off) and a page
+// opened from disk are said at once, in the page's words; whatever local storage holds, the
+// program starts; an Esc held from before the start does not end the show; `?gentle=` as asked.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import path from 'node:path';
-import { withBrowser, openPage, siteDir, SoundBlaster16 } from './harness.mjs';
+import { withBrowser, openPage, siteDir, SoundBlaster16, axeViolations } from './harness.mjs';
 
 const notice = (page) => page.evaluate(() => ({
   state: vartelio.page.state,
@@ -42,6 +43,7 @@ test('index.html opened from disk says how to serve it', { timeout: 60000 }, asy
     const said = await notice(page);
     assert.equal(said.title, 'This page must be served, not opened as a file');
     assert.match(said.text, /python3 -m http\.server -d build-web\/site/);
+    assert.deepEqual(await axeViolations(page), []);
     assert.deepEqual(problems, []);
   });
 });
@@ -77,11 +79,15 @@ test('a storage that cannot be read is taken as empty', { timeout: 60000 }, asyn
   });
 });
 
-test('an Esc held as the start key does not end the show; a new press does', { timeout: 60000 }, async () => {
+test('an Esc held from before the start does not end the show; a new press does', { timeout: 60000 }, async () => {
   await withBrowser(async ({ browser, site }) => {
     const page = await openPage(browser, site.url, { storage: SoundBlaster16 });
     await page.waitForFunction(() => vartelio.page.state === 'waiting', { timeout: 20000 });
+    // Esc does not start the show; Enter with it still held does.
     await page.keyboard.down('Escape');
+    await page.keyboard.down('Escape');
+    assert.equal(await page.evaluate(() => vartelio.page.state), 'waiting');
+    await page.keyboard.press('Enter');
     await page.waitForFunction(() => vartelio.page.state === 'running' && vartelio.retraces() > 10, { timeout: 20000 });
     for (let i = 0; i < 5; i++) await page.keyboard.down('Escape'); // the key's repeats
     const at = await page.evaluate(() => vartelio.retraces());
@@ -94,14 +100,72 @@ test('an Esc held as the start key does not end the show; a new press does', { t
   });
 });
 
+// A module whose download breaks off midway (a 200 with its whole length, then the connection
+// dropped): while it comes the page says how far it is, then which file broke off and where.
+test('a download cut midway is said, after its progress', { timeout: 60000 }, async () => {
+  const whole = fs.readFileSync(path.join(siteDir, 'vartelio.s3m'));
+  let cut = null;
+  const cutAfterHalf = (request, response) => {
+    response.writeHead(200, { 'Content-Type': 'application/octet-stream', 'Content-Length': whole.length, 'Cache-Control': 'no-store' });
+    response.write(whole.subarray(0, whole.length >> 1));
+    cut = () => response.socket.destroy();
+  };
+  await withBrowser(async ({ browser, site }) => {
+    const page = await openPage(browser, site.url, { allowMissing: ['vartelio.s3m'] });
+    await page.waitForFunction(() => /vartelio\.s3m 50%/.test(document.getElementById('loading').textContent), { timeout: 20000 });
+    assert.equal(await page.evaluate(() => vartelio.page.state), 'loading');
+    cut();
+    await page.waitForFunction(() => vartelio.page.state === 'failed', { timeout: 20000 });
+    const said = await notice(page);
+    assert.equal(said.title, `vartelio.s3m could not be loaded: the download broke off after ${whole.length >> 1} of ${whole.length} bytes`);
+    assert.match(said.text, /make web/);
+    assert.equal(await page.evaluate(() => vartelio.keyReads()), 0, 'no dialog');
+    assert.deepEqual(await axeViolations(page), []);
+    assert.deepEqual(page.problems.filter((p) => !p.includes('vartelio.s3m')), []);
+  }, { extra: { 'vartelio.s3m': cutAfterHalf } });
+});
+
+// `?gentle=` as the page takes it, with and without reduced motion asked for: a value it does not
+// know counts as none given.
+const GentleAsked = [
+  { query: '', reduced: true, ticked: true },
+  { query: '?gentle=0', reduced: true, ticked: false },
+  { query: '?gentle=off', reduced: true, ticked: false },
+  { query: '?gentle=1', reduced: false, ticked: true },
+  { query: '?gentle=on', reduced: false, ticked: true },
+  { query: '?gentle=maybe', reduced: true, ticked: true },
+  { query: '?gentle=toString', reduced: false, ticked: false },
+  { query: '?gentle=', reduced: true, ticked: true },
+];
+
+test('?gentle= takes 1, on, 0 and off; any other value counts as none given', { timeout: 60000 }, async (t) => {
+  await withBrowser(async ({ browser, site }) => {
+    const page = await browser.newPage();
+    try {
+      await page.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: 'reduce' }]);
+    } catch {
+      t.skip('this browser cannot be told to ask for reduced motion');
+      return;
+    }
+    for (const { query, reduced, ticked } of GentleAsked) {
+      await page.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: reduced ? 'reduce' : 'no-preference' }]);
+      await page.goto(site.url + query);
+      await page.waitForFunction(() => window.vartelio && vartelio.keyReads() >= 1, { timeout: 20000 });
+      assert.equal(await page.evaluate(() => document.getElementById('gentle').checked), ticked, `${query || 'no query'}, reduced motion ${reduced}`);
+    }
+  });
+});
+
 // The page's notice answers as the program's does: G on the start screen gives the gentle show,
-// another key the show as the box says.
-for (const { key, gentle } of [{ key: 'g', gentle: true }, { key: 'x', gentle: false }]) {
+// Enter the show as the box says; another key starts nothing.
+for (const { key, gentle } of [{ key: 'g', gentle: true }, { key: 'Enter', gentle: false }]) {
   test(`${key} on the start screen: ${gentle ? 'the gentle show' : 'the show as the box says'}`, { timeout: 60000 }, async () => {
     await withBrowser(async ({ browser, site }) => {
       const page = await openPage(browser, site.url, { storage: SoundBlaster16 });
       await page.waitForFunction(() => vartelio.page.state === 'waiting', { timeout: 20000 });
       assert.equal(await page.evaluate(() => document.getElementById('gentle').checked), false);
+      await page.keyboard.press('x');
+      assert.equal(await page.evaluate(() => vartelio.page.state), 'waiting');
       await page.keyboard.press(key);
       await page.waitForFunction(() => vartelio.page.state === 'running', { timeout: 20000 });
       assert.equal(await page.evaluate(() => document.getElementById('gentle').checked), gentle);

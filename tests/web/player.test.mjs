@@ -16,11 +16,18 @@ const sample = (page) => page.evaluate(() => {
   };
 });
 
+// Where a click on the start screen's poster lands.
+const posterCentre = (page) => page.evaluate(() => {
+  const r = document.getElementById('screen').getBoundingClientRect();
+  return [r.left + r.width / 2, r.top + r.height / 2];
+});
+
 // The show playing in real time, its sound heard.
 async function playing(browser, site, options = {}) {
   const page = await openPage(browser, site.url, { storage: SoundBlaster16, ...options });
   await page.waitForFunction(() => vartelio.page.state === 'waiting', { timeout: 20000 });
-  await page.mouse.click(100, 100);
+  // A click on the start screen's poster starts the show.
+  await page.mouse.click(...await posterCentre(page));
   await page.waitForFunction(() => vartelio.device().heard() > 0 && player.status() !== null, { timeout: 20000, polling: 50 });
   await sleep(1000);
   return page;
@@ -92,7 +99,7 @@ test('the volume: slider, + and -, M; kept in storage beside MIDAS.CFG, which st
     // The next visit starts at the kept level, muted; M brings the sound back at it.
     await page.reload();
     await page.waitForFunction(() => vartelio.page.state === 'waiting', { timeout: 20000 });
-    await page.mouse.click(100, 100);
+    await page.mouse.click(...await posterCentre(page));
     await page.waitForFunction(() => vartelio.device().audio && player.status() !== null, { timeout: 20000 });
     await gainIs(page, 0);
     assert.equal(await page.$eval('#player-volume', (e) => Number(e.value)), clicked - 10);

@@ -28,7 +28,8 @@ async function runsInStep(browser, site, config) {
   const page = await openPage(browser, site.url, { storage: { 'vartelio:file:MIDAS.CFG': config } });
   await page.waitForFunction(() => vartelio.page.state === 'waiting', { timeout: 20000 });
   await page.evaluate(() => vartelio.noteRows());
-  await page.mouse.click(100, 100);
+  const poster = await page.evaluate(() => { const r = document.getElementById('screen').getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; });
+  await page.mouse.click(...poster);
   await page.waitForFunction(() => vartelio.device().heard() > 0, { timeout: 20000 });
   await sleep(1000);
   const a = await sample(page);

@@ -23,6 +23,7 @@ async function highlightedRow(page) {
 // The middle of a text cell on the screen.
 async function cellCentre(page, column, row) {
   return page.evaluate((column, row) => {
+    document.getElementById('screen').scrollIntoView({ block: 'nearest' });
     const r = document.getElementById('screen').getBoundingClientRect();
     return { x: r.left + (column + 0.5) * r.width / 80, y: r.top + (row + 0.5) * r.height / 25 };
   }, column, row);
@@ -89,7 +90,9 @@ test('the whole dialog and the show by taps alone', { timeout: 120000, skip: bro
     // "Enter: take" under the picture.
     reads = await page.evaluate(() => vartelio.keyReads());
     const enter = await page.evaluate(() => {
-      const r = document.querySelector('#touch-keys [data-code="13"]').getBoundingClientRect();
+      const button = document.querySelector('#touch-keys [data-code="13"]');
+      button.scrollIntoView({ block: 'center' });
+      const r = button.getBoundingClientRect();
       return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
     });
     await page.touchscreen.tap(enter.x, enter.y);
