@@ -8,8 +8,9 @@ if(X11_FOUND AND X11_XTest_FOUND)
   target_compile_definitions(desktop_tests PRIVATE
     VARTELIO_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VARTELIO_BINARY_DIR="${CMAKE_BINARY_DIR}")
   add_dependencies(desktop_tests vartelio installed_data)
+  # The window tests type into real windows and time what they see: one at a time.
   gtest_discover_tests(desktop_tests WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 120 LABELS desktop)
+    PROPERTIES TIMEOUT 120 LABELS desktop RESOURCE_LOCK desktop_window)
   # The window's two presenting paths side by side in an Xvfb of the test's own.
   add_executable(presenter_tests ${CMAKE_CURRENT_LIST_DIR}/presenter_tests.cpp)
   target_link_libraries(presenter_tests PRIVATE platform_sdl GTest::gtest GTest::gtest_main)

@@ -393,7 +393,7 @@ TEST_F(WindowDialog, EscGivesConfigurationNotSavedThenTheErrorScreenHeldUntilAny
                                        "To run the sound setup again: vartelio --setup", "Press any key to close."})));
         EXPECT_EQ(waitForExit(std::chrono::seconds(1)), -1) << "the error screen was not held";
         desktop.press(close);
-        EXPECT_EQ(waitForExit(std::chrono::seconds(10)), 0);
+        EXPECT_EQ(waitForExit(std::chrono::seconds(10)), 0) << readAll(folder / "err.txt");
         EXPECT_EQ(readAll(folder / "out.txt"), "Configuration NOT saved\nMIDAS Error: File does not exist\n");
         EXPECT_FALSE(fs::exists(folder / "show" / "MIDAS.CFG"));
     }
