@@ -13,8 +13,8 @@ export const siteDir = process.env.VARTELIO_SITE || path.join(projectDir, 'build
 
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
 
-// Serves siteDir; names in `missing` answer 404, names in `extra` their text.
-export async function serveSite(missing = new Set(), extra = {}) {
+// Serves siteDir (or `dir`); names in `missing` answer 404, names in `extra` their text.
+export async function serveSite(missing = new Set(), extra = {}, dir = siteDir) {
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname).replace(/^\/+/, '') || 'index.html';
     if (name in extra) {
@@ -22,8 +22,8 @@ export async function serveSite(missing = new Set(), extra = {}) {
       response.end(extra[name]);
       return;
     }
-    const file = path.join(siteDir, name);
-    if (missing.has(name) || !file.startsWith(siteDir) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
+    const file = path.join(dir, name);
+    if (missing.has(name) || !file.startsWith(dir) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
       response.writeHead(404);
       response.end();
       return;
