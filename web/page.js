@@ -2,7 +2,7 @@
 // at once which one the server would not give), asks for a key, a click or a tap before a show
 // that needs no setup (browsers start sound only after one), runs the program, turns taps into
 // the setup dialog's keys, and says when the show is over. `?time=virtual` runs it in virtual time
-// (deterministic), `&hold=N,M` holds it at those retraces for the tests.
+// (deterministic), `&hold=N,M-P` holds it at those retraces for the tests.
 'use strict';
 
 const page = {
@@ -37,6 +37,7 @@ var Module = {
     if (page.firstDrawMs === null) page.firstDrawMs = performance.now();
     if (page.showDrawMs === null && page.state === 'running') page.showDrawMs = performance.now();
     followDialog();
+    player.drawn();
   },
   onRuntimeInitialized: () => { start(); },
   onExit: (code) => { ended(code); },
@@ -104,7 +105,8 @@ async function start() {
   Module.vartelioDevice.forgetKeys();
   Module.vartelioStorage.tracking = true;
   page.state = 'running';
-  Module.callMain(flashNotice.args());
+  player.started();
+  Module.callMain([...flashNotice.args(), ...player.args()]);
 }
 
 function gesture() {
@@ -127,6 +129,7 @@ function ended(code) {
   flashNotice.hide();
   page.exitCode = code;
   element('controls').hidden = true;
+  player.ended();
   element('over-text').textContent = page.lines.some((line) => line.startsWith('MIDAS Error'))
     ? 'The show ended on the sound error above.' : 'The show is over.';
   followDialog();

@@ -4,10 +4,12 @@
 // that is), converts it to float and queues it back to back, one buffer a top-up, so the frames held by the device
 // right after a pull are always the same number. The silent sink, and the host sink in
 // deterministic mode, pull on the platform clock instead, one buffer ahead, as the headless
-// device does.
+// device does. A seek's rebuild pulls on virtual time too, holding what the device would hold
+// unplayed; back live, that is the start of the context's new stream. A pause suspends the
+// context, its queued sound kept; the volume is a gain before the context's output.
 #include "platform/audio.h"
-#include "platform/monotonic_clock.h"
 #include "platform/player.h"
+#include "platform/monotonic_clock.h"
 #include "platform/common/audio_buffer.h"
 #include "platform/web/web_bridge.h"
 #include "platform/web/web_platform.h"
@@ -35,13 +37,16 @@ struct PageAudio {
     // One top-up's samples as the device format gives them, and as float planes for the context.
     std::vector<std::uint8_t> scratch;
     std::vector<float> planes;
-    // Held by a pause: no pulls. The level the context is given the samples at, 0..100.
+    // Paused: no pull, the context suspended.
     bool held = false;
-    int volume = 100;
-    // A seek's rebuild pulls on virtual time and queues nothing; frames the context has heard are
-    // shifted by `heardShift`, so that its queue goes on from where the rebuild left it.
-    bool virtualPulls = false;
-    double heardShift = 0;
+    // A rebuild: pulls on virtual time, and the frames handed that the device would still hold.
+    bool unseen = false;
+    std::vector<std::uint8_t> ahead;
+    // Frames handed before the context's current stream began (its frame 0 is this one).
+    std::uint64_t streamBase = 0;
+    // The sink has played since it opened (a rebuild's pulls count): a new stream after a seek,
+    // not yet running for its first milliseconds, is no output that never started.
+    bool played = false;
 };
 PageAudio output;
 
@@ -56,8 +61,6 @@ void toPlanes(std::uint32_t frames) {
             const auto* samples = reinterpret_cast<const std::int16_t*>(output.scratch.data());
             for (std::uint32_t i = 0; i < frames; ++i) plane[i] = float(samples[i * channels + c]) / 32768.0f;
         }
-        if (output.volume < 100)
-            for (std::uint32_t i = 0; i < frames; ++i) plane[i] *= float(output.volume) / 100.0f;
     }
 }
 
@@ -72,10 +75,23 @@ void pullUpTo(std::uint64_t target, std::uint64_t nowNs) {
         output.pull(output.pullUser, output.scratch.data() + std::size_t(output.handed - first) * frameBytes, frames, nowNs);
         output.handed += frames;
     }
-    if (output.throughContext && !output.virtualPulls && output.handed > first) {
+    if (output.unseen && output.throughContext) {
+        output.ahead.insert(output.ahead.end(), output.scratch.begin(), output.scratch.end());
+    } else if (output.throughContext && output.handed > first) {
         toPlanes(std::uint32_t(output.handed - first));
         web_audio_queue(output.planes.data(), int(output.handed - first), output.format.channels);
     }
+}
+
+std::size_t frameBytes() { return std::size_t(output.format.channels) * (output.format.bits / 8u); }
+
+// Clock-paced pulls: `latencyFrames` ahead of the frames the clock has played since the start.
+void pullOnClock(std::uint64_t nowNs) {
+    const std::uint64_t played = (nowNs - output.startNs) * output.format.rate / 1'000'000'000ull;
+    pullUpTo(played + output.format.latencyFrames, nowNs);
+    // What the device would hold unplayed: the frames past the played ones.
+    const std::size_t keep = std::size_t(output.handed - std::min(output.handed, played)) * frameBytes();
+    if (output.ahead.size() > keep) output.ahead.erase(output.ahead.begin(), output.ahead.end() - std::ptrdiff_t(keep));
 }
 
 // Pull buffers the speaker plays between two top-ups of the host sink (about 70 ms: three
@@ -102,6 +118,7 @@ bool openAudio(AudioSink sink, const AudioFormat& wanted, AudioPull pullWith, vo
     output.sink = sink;
     output.open = true;
     output.running = false;
+    output.played = false;
     obtained = output.format;
     return true;
 }
@@ -111,10 +128,26 @@ void startAudio() {
     output.running = true;
     output.startNs = monotonicNs();
     output.handed = 0;
+    output.streamBase = 0;
+    output.ahead.clear();
     web::serviceAudio(output.startNs);
 }
 
-void stopAudio() { output.running = false; }
+// What the context still holds goes with the stop: a start after it (a seek's new sound) is heard
+// at once, and the speaker's count begins again with the frames handed from there.
+void stopAudio() {
+    if (output.running && output.throughContext) web_audio_drop();
+    output.running = false;
+    output.ahead.clear();
+}
+
+void holdAudio(bool held) {
+    if (held == output.held) return;
+    output.held = held;
+    if (output.throughContext) web_audio_hold(held ? 1 : 0);
+}
+
+void setOutputVolume(int level) { web_audio_volume(double(std::clamp(level, 0, 100)) / 100.0); }
 
 void closeAudio() {
     if (!output.open) return;
@@ -134,7 +167,8 @@ bool audioLost() { return false; }
 
 bool audioStarted() {
     if (!output.open || !output.running) return false;
-    return !output.throughContext || web_audio_heard() > 0;
+    if (!output.throughContext || output.unseen || web_audio_heard() > 0) output.played = true;
+    return output.played;
 }
 
 void reportSilence(SilenceCause cause) { web_report_silence(cause == SilenceCause::NeverStarted ? 1 : 0); }
@@ -143,36 +177,31 @@ namespace web {
 
 void serviceAudio(std::uint64_t nowNs) {
     if (!output.open || !output.running || output.held) return;
-    if (output.throughContext && !output.virtualPulls) {
-        // Topped up once TopUpBuffers have been played: fewer, longer pieces for the context to
-        // schedule, and still exactly latencyFrames held right after every pull.
-        const std::uint64_t heard = std::uint64_t(std::max(0.0, web_audio_heard() + output.heardShift));
-        if (output.handed + std::uint64_t(TopUpBuffers) * output.format.bufferFrames <= heard + output.format.latencyFrames)
-            pullUpTo(heard + output.format.latencyFrames, nowNs);
-    } else {
-        const std::uint64_t played = (nowNs - output.startNs) * output.format.rate / 1'000'000'000ull;
-        // A rebuild keeps the lead the context will hold, so the song clock hears as it will live.
-        pullUpTo(played + (output.virtualPulls ? output.format.latencyFrames : output.format.bufferFrames), nowNs);
+    if (output.unseen || !output.throughContext) {
+        pullOnClock(nowNs);
+        return;
     }
+    // Topped up once TopUpBuffers have been played: fewer, longer pieces for the context to
+    // schedule, and still exactly latencyFrames held right after every pull.
+    const std::uint64_t heard = output.streamBase + std::uint64_t(std::max(0.0, web_audio_heard()));
+    if (output.handed + std::uint64_t(TopUpBuffers) * output.format.bufferFrames <= heard + output.format.latencyFrames)
+        pullUpTo(heard + output.format.latencyFrames, nowNs);
 }
 
-void beginVirtualAudio() { output.virtualPulls = true; }
-
-void endVirtualAudio() {
-    output.virtualPulls = false;
-    // The context has heard what it was queued; what the rebuild pulled counts as heard but for
-    // the lead the device holds.
-    if (output.throughContext) {
-        const double handed = double(output.handed);
-        output.heardShift = handed - double(output.format.latencyFrames) - web_audio_heard();
-    }
+void setAudioUnseen(bool unseen) {
+    if (unseen == output.unseen) return;
+    output.unseen = unseen;
+    if (unseen) output.ahead.clear();
+    if (unseen || !output.open || !output.running || !output.throughContext) return;
+    // Back live: the frames the device would hold begin the context's new stream.
+    const std::uint64_t held = output.ahead.size() / frameBytes();
+    output.streamBase = output.handed - held;
+    if (held == 0) return;
+    output.scratch.swap(output.ahead);
+    toPlanes(std::uint32_t(held));
+    web_audio_queue(output.planes.data(), int(held), output.format.channels);
+    output.ahead.clear();
 }
 
 } // namespace web
-
-// The context plays out the little it was queued; nothing more is pulled until the hold ends.
-void holdAudio(bool held) { output.held = held; }
-
-void setOutputVolume(int level) { output.volume = std::clamp(level, 0, 100); }
-
 } // namespace platform

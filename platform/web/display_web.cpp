@@ -1,13 +1,16 @@
 // The VGA on a canvas. Mode 13h shows video memory through the DAC; mode 3 shows the text screen.
 // The retrace wait sleeps (the browser runs meanwhile) until the next 70.086 Hz retrace on the
 // page's clock, woken at the page's animation frame, then takes the frame of that retrace (and of
-// any begun since, at once); the page puts the latest one on the canvas in that frame. In deterministic mode the wait advances virtual time by one period instead.
+// any begun since, at once); the page puts the latest one on the canvas in that frame. In
+// deterministic mode the wait advances virtual time by one period instead, as it does in either
+// mode while a seek rebuilds the show unseen (virtual time from the music's start), after which
+// the page's clock goes on from the moment reached.
 #include "platform/monotonic_clock.h"
 #include "platform/time_of_day.h"
 #include "platform/display.h"
 #include "platform/window.h"
-#include "platform/keyboard.h"
 #include "platform/player.h"
+#include "platform/keyboard.h"
 #include "platform/common/retrace.h"
 #include "platform/common/text_state.h"
 #include "platform/common/vga_state.h"
@@ -15,7 +18,6 @@
 #include "platform/web/web_bridge.h"
 #include "platform/web/web_platform.h"
 
-#include <algorithm>
 #include <array>
 #include <ctime>
 #include <sys/time.h>
@@ -27,8 +29,7 @@ namespace {
 // page runs between the program's waits, not beside them.
 struct CanvasScreen {
     std::uint8_t mode = ModeText; // mode last set
-    std::uint64_t epochNs = 0;    // page time of the mode set; retrace k starts retraceStartNs(k) after it (the
-                                  // page's own clock, which a rebuild's shift of monotonicNs leaves alone)
+    std::uint64_t epochNs = 0;    // page time of the mode set; retrace k starts retraceStartNs(k) after it
     std::uint64_t retraces = 0;   // retraces waited for since the page started (virtual time counts them)
     // The retrace the last wait returned at, counted from the mode set: a timer that wakes the
     // wait a little early must not let the next wait take the same retrace again.
@@ -36,11 +37,12 @@ struct CanvasScreen {
     vga::ShownScreen shown; // what the canvas was last given, to skip converting a frame that did not change
     std::array<std::uint8_t, ScreenBytes * 4> rgba{}; // the frame in canvas form
     double lastYieldMs = 0; // deterministic mode: page time of the last turn given to the browser
-    // A seek's rebuild: virtual time from the music's start, then the clock shifted to go on from it.
+    // A seek's rebuild: retrace waits return at once, one period apart, nothing shown. In real time
+    // the retrace reached counts from the mode set, as lastRetrace does.
     bool virtualTime = false;
-    std::uint64_t virtualOriginNs = 0;
-    std::uint64_t virtualRetraces = 0;
-    std::int64_t shiftNs = 0;
+    std::uint64_t virtualRetrace = 0;
+    // Added to the page's clock: where a rebuild left the show's time against the page's.
+    std::int64_t clockShiftNs = 0;
 };
 CanvasScreen screen;
 
@@ -51,7 +53,18 @@ constexpr double YieldEveryMs = 8;
 // about four retraces).
 constexpr std::uint64_t CatchUpRetraces = 4;
 
-std::uint64_t pageNs() { return std::uint64_t(web_now_ms() * 1e6); }
+std::uint64_t pageNs() { return std::uint64_t(std::int64_t(web_now_ms() * 1e6) + screen.clockShiftNs); }
+
+// A retrace of a rebuild: time moves one period on, the sound is pulled to it and dropped.
+void waitUnseen() {
+    if (web::deterministic()) {
+        ++screen.retraces;
+        web::serviceAudio(retraceStartNs(screen.retraces));
+        return;
+    }
+    ++screen.virtualRetrace;
+    web::serviceAudio(screen.epochNs + retraceStartNs(screen.virtualRetrace));
+}
 
 void showFrame() {
     if (!vga::changedSince(screen.shown)) return;
@@ -100,7 +113,7 @@ bool setMode(std::uint8_t newMode) {
     if (newMode == ModeGraphics) {
         vga::setGraphicsModeState();
         screen.shown.valid = false;
-        screen.epochNs = pageNs();
+        screen.epochNs = monotonicNs();
         screen.lastRetrace = 0;
         showFrame();
     } else {
@@ -112,14 +125,7 @@ bool setMode(std::uint8_t newMode) {
 
 void waitVerticalRetrace() {
     if (screen.virtualTime) {
-        if (web::deterministic()) ++screen.retraces;
-        else ++screen.virtualRetraces;
-        web::serviceAudio(monotonicNs());
-        // The page stays alive through a long rebuild.
-        if (web_now_ms() - screen.lastYieldMs >= 250) {
-            web_yield();
-            screen.lastYieldMs = web_now_ms();
-        }
+        waitUnseen();
         return;
     }
     if (web::deterministic()) {
@@ -129,54 +135,43 @@ void waitVerticalRetrace() {
     // The page wakes the program at its animation frames, a little after a retrace began: the
     // retraces begun since are taken at once, one a wait, without giving the browser a turn. A
     // program further behind than a few lets them go and waits for the next, as a late timer did.
-    const std::uint64_t next = firstRetraceAfter(pageNs() - screen.epochNs);
+    const std::uint64_t next = firstRetraceAfter(monotonicNs() - screen.epochNs);
     std::uint64_t k = screen.lastRetrace + 1;
     if (k + CatchUpRetraces < next) k = next;
     screen.lastRetrace = k;
-    if (k >= next) web_sleep_until(double(screen.epochNs + retraceStartNs(k)) / 1e6);
+    if (k >= next) web_sleep_until(double(std::int64_t(screen.epochNs + retraceStartNs(k)) - screen.clockShiftNs) / 1e6);
     ++screen.retraces;
     web::serviceAudio(monotonicNs());
     if (screen.mode == ModeGraphics) showFrame();
 }
 
 std::uint64_t monotonicNs() {
-    if (screen.virtualTime && !web::deterministic()) return screen.virtualOriginNs + retraceStartNs(screen.virtualRetraces);
-    return std::uint64_t(std::int64_t(web::deterministic() ? retraceStartNs(screen.retraces) : pageNs()) - screen.shiftNs);
+    if (web::deterministic()) return retraceStartNs(screen.retraces);
+    return screen.virtualTime ? screen.epochNs + retraceStartNs(screen.virtualRetrace) : pageNs();
 }
 
-// Deterministic mode runs on virtual time already: a rebuild takes it back to the origin, so that
-// from there on it is the run that was never interrupted, as the headless screen does.
 void beginVirtualTime(std::uint64_t originNs) {
     if (web::deterministic()) screen.retraces = firstRetraceAfter(originNs) - 1;
+    else screen.virtualRetrace = firstRetraceAfter(originNs - screen.epochNs) - 1;
     screen.virtualTime = true;
-    screen.virtualOriginNs = originNs;
-    screen.virtualRetraces = 0;
-    web::beginVirtualAudio();
+    web::setAudioUnseen(true);
 }
 
 void endVirtualTime() {
     if (!screen.virtualTime) return;
-    const std::uint64_t reached = monotonicNs();
-    screen.virtualTime = false;
     if (!web::deterministic()) {
-        screen.shiftNs = 0;
-        screen.shiftNs = std::int64_t(monotonicNs()) - std::int64_t(reached);
+        // The page's clock goes on from the retrace the rebuild reached, the next wait at the next.
+        const std::uint64_t reached = screen.epochNs + retraceStartNs(screen.virtualRetrace);
+        screen.clockShiftNs += std::int64_t(reached) - std::int64_t(pageNs());
+        screen.lastRetrace = screen.virtualRetrace;
     }
-    web::endVirtualAudio();
+    screen.virtualTime = false;
+    web::setAudioUnseen(false);
+    // The moment reached is on the canvas at once, also for a show that stays paused there.
+    if (screen.mode == ModeGraphics) showFrame();
 }
 
 bool inVirtualTime() { return screen.virtualTime; }
-
-// The page saves a frame with a control of its own, as a download.
-Screenshot saveScreenshot(const std::string&) { return {false, "the page saves a frame with its own control"}; }
-
-// Paused, the page runs; the program looks again a tenth of a second later.
-void waitForCommand(std::uint64_t timeoutNs) {
-    if (commandWaiting()) return;
-    const double wait = std::min(double(timeoutNs) / 1e6, 100.0);
-    if (web::deterministic()) web_yield();
-    else web_sleep_until(web_now_ms() + wait);
-}
 
 std::uint32_t timeOfDaySeed() {
     if (web::deterministic()) return virtualTimeOfDaySeed(monotonicNs());

@@ -6,11 +6,21 @@ mergeInto(LibraryManager.library, {
   $Web: {
     deterministic: false,
     holds: null, // the retraces to hold at (a Set, made at init)
-    // Page time spent hidden, and since when it is hidden now (null when visible).
-    hiddenTotal: 0,
-    hiddenSince: null,
-    // Called once the page is visible again.
-    onVisible: [],
+    // The page's clock stands still while the page is hidden: page time spent so, and since when
+    // it stands now (null while it runs).
+    frozenTotal: 0,
+    frozenSince: null,
+    // Called once the clock runs again.
+    onThaw: [],
+    // The canvas refresh stops while the clock stands or the show is paused, until a new picture.
+    refreshStopped: false,
+    // The show paused: its output held (the context suspended, its queued sound kept).
+    audioHeld: false,
+    // The output level, 0 to 1, applied at a gain before the context's output.
+    volume: 1,
+    // A paused show's wait for the page's next command (or Esc, or its timeout), and its timeout.
+    commandWaiter: null,
+    commandTimer: null,
     // Text screen keys not yet read (DOS codes, or minus a typed character's code point), and
     // the read waiting for one.
     keys: [],
@@ -47,15 +57,25 @@ mergeInto(LibraryManager.library, {
       const params = new URLSearchParams(window.location.search);
       Web.deterministic = params.get('time') === 'virtual';
       Web.holds = new Set();
-      for (const k of (params.get('hold') || '').split(',')) if (k) Web.holds.add(Number(k));
+      // Retraces, or runs of them as first-last.
+      for (const k of (params.get('hold') || '').split(',')) {
+        const [first, last] = k.split('-').map(Number);
+        for (let n = first; k && n <= (last || first); n++) Web.holds.add(n);
+      }
       Web.channel = new MessageChannel();
-      Web.channel.port1.onmessage = function () { const go = Web.yielded; Web.yielded = null; if (go) Web.resume(go); };
+      Web.channel.port1.onmessage = function () {
+        const go = Web.yielded;
+        Web.yielded = null;
+        if (!go) return;
+        if (Web.frozenSince !== null) Web.onThaw.push(function () { Web.resume(go); });
+        else Web.resume(go);
+      };
       document.addEventListener('visibilitychange', Web.visibilityChanged);
       window.addEventListener('keydown', Web.keyDown, true);
       window.addEventListener('keyup', Web.keyUp, true);
       window.addEventListener('pointerdown', Web.gesture, true);
       Web.refresh();
-      setInterval(function () { Web.blinkOn = !Web.blinkOn; if (Web.cursor.column >= 0) Web.dirty = true; }, 267);
+      Web.blink(true);
     },
 
     // Goes on with the program after a wait; its exit (std::exit) ends the run here, quietly.
@@ -68,27 +88,73 @@ mergeInto(LibraryManager.library, {
     },
 
     now: function () {
-      const t = performance.now() - Web.hiddenTotal;
-      return Web.hiddenSince === null ? t : t - (performance.now() - Web.hiddenSince);
+      const t = performance.now() - Web.frozenTotal;
+      return Web.frozenSince === null ? t : t - (performance.now() - Web.frozenSince);
     },
 
-    visibilityChanged: function () {
-      if (document.hidden) {
-        if (Web.hiddenSince === null) Web.hiddenSince = performance.now();
+    // The clock, the retrace waits and the sound stop together while the page is hidden, at once
+    // (the audio context is suspended, its queued sound kept), and go on together from the same
+    // retrace and the same sample.
+    freezeChanged: function () {
+      const frozen = document.hidden;
+      if (frozen) {
+        if (Web.frozenSince !== null) return;
+        Web.frozenSince = performance.now();
+        Web.blink(false);
         if (Web.audio) Web.audio.context.suspend();
         return;
       }
-      if (Web.hiddenSince !== null) Web.hiddenTotal += performance.now() - Web.hiddenSince;
-      Web.hiddenSince = null;
-      if (Web.audio) Web.audio.context.resume();
-      const waiting = Web.onVisible;
-      Web.onVisible = [];
+      if (Web.frozenSince === null) return;
+      Web.frozenTotal += performance.now() - Web.frozenSince;
+      Web.frozenSince = null;
+      if (Web.audio && !Web.audioHeld) Web.audio.context.resume();
+      Web.blink(!Web.audioHeld);
+      Web.startRefresh();
+      const waiting = Web.onThaw;
+      Web.onThaw = [];
       for (const f of waiting) f();
+    },
+
+    visibilityChanged: function () { Web.freezeChanged(); },
+
+    // The text screen's cursor blinks while the clock runs.
+    blinkTimer: null,
+    blink: function (on) {
+      if (on && Web.blinkTimer === null) {
+        Web.blinkTimer = setInterval(function () { Web.blinkOn = !Web.blinkOn; if (Web.cursor.column >= 0) Web.dirty = true; }, 267);
+      } else if (!on && Web.blinkTimer !== null) {
+        clearInterval(Web.blinkTimer);
+        Web.blinkTimer = null;
+      }
+    },
+
+    holdAudio: function (held) {
+      Web.audioHeld = Boolean(held);
+      Web.blink(!Web.audioHeld && Web.frozenSince === null);
+      const a = Web.audio;
+      if (!a) return;
+      if (Web.audioHeld) a.context.suspend();
+      else if (Web.frozenSince === null) a.context.resume();
+    },
+
+    setVolume: function (level) {
+      Web.volume = Math.min(1, Math.max(0, Number(level) || 0));
+      const a = Web.audio;
+      if (a && a.gain) a.gain.gain.value = Web.volume;
+    },
+
+    // A command pushed by the page, or Esc: a paused show looks at once.
+    wakeCommandWaiter: function () {
+      const wake = Web.commandWaiter;
+      if (!wake) return;
+      Web.commandWaiter = null;
+      clearTimeout(Web.commandTimer);
+      Web.resume(wake);
     },
 
     // Browsers start sound only after a user gesture: every key and click is offered as one.
     gesture: function () {
-      if (Web.audio && Web.audio.context.state === 'suspended' && !document.hidden) Web.audio.context.resume();
+      if (Web.audio && Web.audio.context.state === 'suspended' && Web.frozenSince === null && !Web.audioHeld) Web.audio.context.resume();
     },
 
     toggleFullscreen: function () {
@@ -109,7 +175,7 @@ mergeInto(LibraryManager.library, {
       if (e.ctrlKey || e.metaKey || e.altKey) return;
       if (e.key === 'Escape' && Web.escStale && e.repeat) { e.preventDefault(); return; }
       let code = null;
-      if (e.key === 'Escape') { code = 27; Web.escLatched = true; Web.escHeld = true; Web.escStale = false; }
+      if (e.key === 'Escape') { code = 27; Web.escLatched = true; Web.escHeld = true; Web.escStale = false; Web.wakeCommandWaiter(); }
       else if (e.key === 'Enter') code = 13;
       else if (e.key === 'Backspace') code = 8;
       else if (e.key in Web.extendedKeys) code = Web.extendedKeys[e.key];
@@ -129,6 +195,7 @@ mergeInto(LibraryManager.library, {
     // Esc as the show reads it, from a button of the page.
     pressEsc: function () {
       Web.escLatched = true;
+      Web.wakeCommandWaiter();
       Web.press(27);
     },
 
@@ -161,6 +228,7 @@ mergeInto(LibraryManager.library, {
       Web.cursor.colour = '#' + colour.toString(16).padStart(6, '0');
       Web.blinkOn = true;
       Web.dirty = true;
+      Web.startRefresh();
     },
 
     draw: function () {
@@ -192,6 +260,13 @@ mergeInto(LibraryManager.library, {
 
     refresh: function () {
       if (Web.dirty) Web.draw();
+      if (Web.frozenSince !== null || Web.audioHeld) { Web.refreshStopped = true; return; }
+      requestAnimationFrame(Web.refresh);
+    },
+
+    startRefresh: function () {
+      if (!Web.refreshStopped) return;
+      Web.refreshStopped = false;
       requestAnimationFrame(Web.refresh);
     },
 
@@ -202,7 +277,7 @@ mergeInto(LibraryManager.library, {
     sleepUntil: function (deadline, wake) {
       if (Web.trace && Web.woke !== null) Web.trace.work.push(performance.now() - Web.woke);
       const check = function () {
-        if (document.hidden) { Web.onVisible.push(check); return; }
+        if (Web.frozenSince !== null) { Web.onThaw.push(check); return; }
         const left = deadline - Web.now();
         if (left <= 0.5) {
           Web.woke = performance.now();
@@ -337,8 +412,13 @@ mergeInto(LibraryManager.library, {
     } catch (e) {
       try { context = new Context({ latencyHint: 'playback' }); } catch (e2) { return 0; }
     }
-    Web.audio = { context: context, rate: rate, channels: channels, start: null, queued: 0, heard: -1, gaps: 0 };
-    if (context.state === 'suspended' && !document.hidden) context.resume();
+    const gain = context.createGain();
+    gain.gain.value = Web.volume;
+    gain.connect(context.destination);
+    Web.audio = { context: context, gain: gain, rate: rate, channels: channels, start: null, queued: 0, heard: -1, gaps: 0,
+      sources: new Set() };
+    if (Web.audioHeld) context.suspend();
+    else if (context.state === 'suspended' && Web.frozenSince === null) context.resume();
     return 1;
   },
 
@@ -375,8 +455,10 @@ mergeInto(LibraryManager.library, {
     }
     const source = context.createBufferSource();
     source.buffer = buffer;
-    source.connect(context.destination);
+    source.connect(a.gain);
     source.start(when);
+    a.sources.add(source);
+    source.onended = function () { a.sources.delete(source); };
     a.queued += frames;
   },
 
@@ -384,6 +466,32 @@ mergeInto(LibraryManager.library, {
   web_report_silence: function (neverStarted) {
     Web.silence = neverStarted ? 'never started' : 'stopped';
     if (Module['onSilence']) Module['onSilence'](neverStarted !== 0);
+  },
+
+  // The sound queued and not yet played is dropped: the next frames queued start a new stream.
+  web_audio_drop__deps: ['$Web'],
+  web_audio_drop: function () {
+    const a = Web.audio;
+    if (!a) return;
+    for (const source of a.sources) { source.onended = null; source.stop(); source.disconnect(); }
+    a.sources.clear();
+    a.start = null;
+    a.queued = 0;
+    a.heard = -1;
+  },
+
+  web_audio_hold__deps: ['$Web'],
+  web_audio_hold: function (held) { Web.holdAudio(held !== 0); },
+
+  web_audio_volume__deps: ['$Web'],
+  web_audio_volume: function (level) { Web.setVolume(level); },
+
+  web_wait_for_command__deps: ['$Web'],
+  web_wait_for_command: function (timeoutMs) {
+    return Asyncify.handleSleep(function (wake) {
+      Web.commandWaiter = wake;
+      Web.commandTimer = setTimeout(Web.wakeCommandWaiter, timeoutMs);
+    });
   },
 
   web_audio_close__deps: ['$Web'],

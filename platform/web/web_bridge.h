@@ -47,6 +47,15 @@ double web_audio_heard();
 double web_audio_lead_frames();
 // Queues `frames` frames of float samples, `channels` planes one after the other.
 void web_audio_queue(const float* samples, int frames, int channels);
+// Drops what is queued and not yet played; the next frames queued begin a new stream.
+void web_audio_drop();
+// Holds the context (suspended, its queued sound kept) or lets it play on; the output's level 0..1.
+void web_audio_hold(int held);
+void web_audio_volume(double level);
+
+// Paused: gives the browser its turn until the page pushes a command, Esc goes down or
+// `timeoutMs` has passed.
+void web_wait_for_command(double timeoutMs);
 void web_audio_close();
 // Tells the page the rest of the show is silent: 1 when its output never started playing.
 void web_report_silence(int neverStarted);

@@ -16,12 +16,9 @@ std::uint64_t retraceCount();
 
 // Tops the audio device up to what the speaker (or virtual time) has reached by `nowNs`.
 void serviceAudio(std::uint64_t nowNs);
-
-// Virtual time for a seek's rebuild (platform/player.h): the audio device pulls on it, one buffer
-// ahead, and queues nothing to the audio context; once live, the context's queue goes on from the
-// sample reached.
-void beginVirtualAudio();
-void endVirtualAudio();
+// A seek's rebuild: the device is pulled on virtual time, its sound not played; back live, the
+// sound pulled ahead of the moment reached begins the stream the speaker plays.
+void setAudioUnseen(bool unseen);
 
 // Draws text memory with the BIOS cursor on the canvas (mode 3).
 void showTextScreen();

@@ -29,5 +29,6 @@ foreach(test_file IN LISTS WEB_TESTS)
       ENVIRONMENT "VARTELIO_BROWSER=${browser};VARTELIO_CAPTURE=$<TARGET_FILE:vartelio-capture>;VARTELIO_DIALOG_REFERENCE=$<TARGET_FILE:dialog_reference>")
   endforeach()
 endforeach()
-# The real-time test measures the page's pace against the clock: nothing else runs beside it.
-set_tests_properties(web_realtime web_realtime_firefox PROPERTIES RUN_SERIAL TRUE)
+# The real-time tests measure the page's pace against the clock (the player's, the sound played
+# after a pause): nothing else runs beside them.
+set_tests_properties(web_realtime web_realtime_firefox web_player web_player_firefox PROPERTIES RUN_SERIAL TRUE)
