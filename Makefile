@@ -13,6 +13,8 @@ DEB_BUILD ?= $(BUILD)/deb
 WEB_BUILD ?= build-web
 WIN_BUILD ?= build-win
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# ON makes the product code's warnings errors (CI: WERROR=ON make test, the Windows build included).
+WERROR ?= OFF
 
 .PHONY: run test build configure web install deb windows windows-zip dist
 
@@ -23,7 +25,7 @@ run:
 
 test:
 	@scripts/deps.sh test
-	@$(MAKE) --no-print-directory build CMAKE_FLAGS="-DVARTELIO_TESTS=ON -DVARTELIO_BENCH=ON"
+	@$(MAKE) --no-print-directory build CMAKE_FLAGS="-DVARTELIO_TESTS=ON -DVARTELIO_BENCH=ON -DVARTELIO_WERROR=$(WERROR)"
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 build:
@@ -52,7 +54,7 @@ deb:
 windows:
 	@scripts/windows-deps.sh $(WIN_BUILD)
 	cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
-	  -DVARTELIO_TESTS=ON -DVARTELIO_BENCH=ON -DVARTELIO_WEB_TESTS=OFF >/dev/null
+	  -DVARTELIO_TESTS=ON -DVARTELIO_BENCH=ON -DVARTELIO_WEB_TESTS=OFF -DVARTELIO_WERROR=$(WERROR) >/dev/null
 	cmake --build $(WIN_BUILD) -j $(JOBS)
 
 windows-zip:

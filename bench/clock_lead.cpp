@@ -8,7 +8,6 @@
 #include "sound/config.h"
 #include "sound/kit.h"
 #include "sound/devices.h"
-#include "sound/kit_testing.h"
 #include "sound/music.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // frames; nothing tracks changed areas here (the window layer skips unchanged frames itself).
 #include "gfx/frame.h"
 
-#include "gfx/frame_testing.h"
+#include "gfx/frame_heap.h"
 #include "gfx/image_bank.h"
 #include "gfx/pcx.h"
 
@@ -18,34 +18,6 @@ namespace gfx {
 std::uint8_t* BackBuffer = nullptr;
 
 namespace {
-
-// The pictures of a frame, in drawing order: a frame of the show draws six at most.
-struct DrawNote {
-    std::uint8_t id;
-    std::uint16_t x, y;
-};
-struct DrawNotes {
-    std::array<DrawNote, 16> items{};
-    std::size_t count = 0;
-};
-
-// Dry frames (setDryFrames): the pictures drawn into BackBuffer since its last clear, and those
-// of the frame the screen holds.
-struct DryFrames {
-    bool on = false;
-    DrawNotes pending;
-    DrawNotes shown;
-    bool backDrawn = false; // a draw with its palette went into BackBuffer whole
-};
-
-// How BackBuffer is taken, for the whole run: where its bytes come from, and what the
-// failed-allocation exit runs first; and the dry frames' notes. Main loop only.
-struct Heap {
-    Allocator allocate = std::malloc;
-    void (*overflowCleanup)() = nullptr;
-    DryFrames dry;
-};
-Heap heap;
 
 void drawNotes(const DrawNotes& notes, std::uint8_t* frame) {
     std::memset(frame, 0, FrameBytes);
@@ -116,8 +88,6 @@ bool noteDryDraw(std::uint8_t id, std::uint16_t x, std::uint16_t y, std::uint8_t
     heap.dry.backDrawn = true;
     return false;
 }
-
-void setBackBufferAllocator(Allocator allocator) { heap.allocate = allocator ? allocator : std::malloc; }
 
 void setHeapOverflowCleanup(void (*cleanup)()) { heap.overflowCleanup = cleanup; }
 

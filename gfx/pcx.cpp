@@ -196,14 +196,15 @@ DecodedPcx joinCloseSpans(DecodedPcx in) {
                 out.mask.insert(out.mask.end(), gap, 0);
                 last.length += static_cast<std::uint32_t>(gap) + span.length;
                 last.masked = last.masked || gap > 0;
-                out.pixels.insert(out.pixels.end(), in.pixels.begin() + span.first,
-                                  in.pixels.begin() + span.first + span.length);
+                out.pixels.insert(out.pixels.end(), in.pixels.begin() + std::ptrdiff_t(span.first),
+                                  in.pixels.begin() + std::ptrdiff_t(span.first + span.length));
                 out.mask.insert(out.mask.end(), span.length, 0xFF);
                 continue;
             }
         }
         out.spans.push_back({span.offset, span.length, static_cast<std::uint32_t>(out.pixels.size()), false});
-        out.pixels.insert(out.pixels.end(), in.pixels.begin() + span.first, in.pixels.begin() + span.first + span.length);
+        out.pixels.insert(out.pixels.end(), in.pixels.begin() + std::ptrdiff_t(span.first),
+                          in.pixels.begin() + std::ptrdiff_t(span.first + span.length));
         out.mask.insert(out.mask.end(), span.length, 0xFF);
     }
     return out;

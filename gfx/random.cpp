@@ -1,17 +1,10 @@
 // A 64-bit permuted congruential generator; draws are made uniform over 0..254 by rejection.
 #include "gfx/random.h"
 
-#include "gfx/random_testing.h"
+#include "gfx/generator.h"
 
 namespace gfx {
 namespace {
-
-// The generator for the whole run: its state, and a test's source in its place, if any.
-struct Generator {
-    std::uint64_t state = 0x853c49e6748fea9bull;
-    RandomSource scripted = nullptr;
-};
-Generator generator;
 
 std::uint32_t next32() {
     std::uint64_t& state = generator.state;
@@ -39,7 +32,5 @@ std::uint8_t drawRandom() {
         if (v < 255u * 16843009u) return std::uint8_t(v / 16843009u);
     }
 }
-
-void setRandomSource(RandomSource source) { generator.scripted = source; }
 
 } // namespace gfx

@@ -9,10 +9,13 @@ set(VARTELIO_INSTALL_DATADIR share/games/vartelio CACHE STRING "Where the module
 # package), then where this build installs it.
 file(RELATIVE_PATH VARTELIO_DATA_FROM_PROGRAM ${CMAKE_INSTALL_PREFIX}/${VARTELIO_INSTALL_BINDIR}
      ${CMAKE_INSTALL_PREFIX}/${VARTELIO_INSTALL_DATADIR})
-set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/platform/common/data_files.cpp
-  DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/platform/common APPEND PROPERTY COMPILE_DEFINITIONS
-  VARTELIO_DATA_FROM_PROGRAM="${VARTELIO_DATA_FROM_PROGRAM}"
-  VARTELIO_DATA_FOLDER="${CMAKE_INSTALL_PREFIX}/${VARTELIO_INSTALL_DATADIR}")
+# The Windows zip has no installed layout: the program runs from the folder it is unpacked in.
+if(NOT WIN32)
+  set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/platform/common/data_files.cpp
+    DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/platform/common APPEND PROPERTY COMPILE_DEFINITIONS
+    VARTELIO_DATA_FROM_PROGRAM="${VARTELIO_DATA_FROM_PROGRAM}"
+    VARTELIO_DATA_FOLDER="${CMAKE_INSTALL_PREFIX}/${VARTELIO_INSTALL_DATADIR}")
+endif()
 
 # The font, taken from Debian's console-data once per build folder and put beside the program,
 # where the window finds it in the build folder as it does in the installed data folder.

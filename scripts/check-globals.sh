@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Counts the mutable namespace-scope variables of the product code (sound, show, gfx, setup,
 # platform) with clang-tidy and fails when the count is above the one committed in .globals-ceiling.
+# The Windows files are read with the Windows build's compile commands (build-win, which `make
+# windows` and CI's `make test` make; CHECK_WINDOWS_BUILD names another) and mingw's C++ headers.
 # Usage: scripts/check-globals.sh [build folder with compile_commands.json, default build] [--list]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -30,13 +32,32 @@ sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' "$build/compile_commands.json" |
 mkdir -p "$work/include/emscripten"
 echo '#define EMSCRIPTEN_KEEPALIVE __attribute__((used))' > "$work/include/emscripten/emscripten.h"
 find "$root/platform/web" -name '*.cpp' 2>/dev/null | sort > "$work/web"
+windows=${CHECK_WINDOWS_BUILD:-$root/build-win}
+: > "$work/windows"
+if [ -f "$windows/compile_commands.json" ]; then
+  windows=$(cd "$windows" && pwd)
+  sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' "$windows/compile_commands.json" |
+    grep -E "^$root/platform/windows/" | sort -u > "$work/windows"
+  # The cross compiler's own C++ headers, which clang does not find by itself.
+  cross=$(sed -n '/^ *"command": /{s/^ *"command": "\([^ ]*\) .*/\1/p;q;}' "$windows/compile_commands.json")
+  echo | "$cross" -std=c++20 -E -x c++ - -v 2>&1 |
+    sed -n '/#include <...> search starts here:/,/End of search list./p' | sed -n 's/^ \(\/.*\)$/\1/p' |
+    grep -v -E '/lib/gcc/[^/]+/[^/]+/include(-fixed)?$' | sed 's/^/--extra-arg=-isystem/' > "$work/cross-includes"
+fi
 
 checks='-*,cppcoreguidelines-avoid-non-const-global-variables'
+# A build made with its warnings as errors, and gcc's own warnings that clang does not know, do
+# not stop the count.
+quiet=(--extra-arg=-Wno-error --extra-arg=-Wno-unknown-warning-option)
 {
-  xargs -P "$jobs" -n 4 "$tidy" -p "$build" --quiet --checks="$checks" \
+  xargs -P "$jobs" -n 4 "$tidy" -p "$build" --quiet --checks="$checks" "${quiet[@]}" \
     --header-filter="$product" < "$work/native"
   xargs -P "$jobs" -I{} "$tidy" --quiet --checks="$checks" --header-filter="$product" {} \
     -- -std=c++20 -I"$root" -I"$build/generated" -isystem "$work/include" < "$work/web"
+  if [ -s "$work/windows" ]; then
+    xargs -P "$jobs" -n 4 "$tidy" -p "$windows" --quiet --checks="$checks" --header-filter="$product" \
+      "${quiet[@]}" --extra-arg=-nostdinc++ $(cat "$work/cross-includes") < "$work/windows"
+  fi
 } 2>"$work/errors" > "$work/findings" || {
   cat "$work/errors" >&2
   echo "check-globals: clang-tidy failed" >&2
@@ -53,7 +74,7 @@ ceiling=$(tr -dc '0-9' < "$root/.globals-ceiling")
 
 if [ "$list" = --list ]; then cat "$work/variables"; fi
 unlisted=$(find "$root/sound" "$root/show" "$root/gfx" "$root/setup" "$root/platform" -name '*.cpp' |
-  sort | comm -23 - <(sort -u "$work/native" "$work/web") | sed "s#^$root/##" | tr '\n' ' ')
+  sort | comm -23 - <(sort -u "$work/native" "$work/web" "$work/windows") | sed "s#^$root/##" | tr '\n' ' ')
 [ -n "$unlisted" ] && echo "check-globals: not compiled in this build, not counted: $unlisted"
 echo "check-globals: $count mutable namespace-scope variables in product code (ceiling $ceiling)"
 if [ "$count" -gt "$ceiling" ]; then

@@ -3,7 +3,7 @@
 // handed; the save writes them as they came out.
 #include "setup/setup.h"
 
-#include "setup/setup_testing.h"
+#include "setup/dialog_heap.h"
 
 #include "platform/console.h"
 #include "platform/textscreen.h"
@@ -71,11 +71,8 @@ struct Dialog {
     std::int16_t detectedDevice = -1;
 };
 
-// Where the dialog's lists take their memory (a test's heap, or malloc).
-DialogAllocator allocate = std::malloc;
-
 void* allocateOrExit(std::size_t bytes) {
-    void* memory = allocate(bytes);
+    void* memory = dialogHeap.allocate(bytes);
     if (!memory) soundErrorExit(sound::ErrorOutOfMemory);
     return memory;
 }
@@ -230,8 +227,6 @@ constexpr Question Questions[] = {
 };
 
 } // namespace
-
-void setDialogAllocator(DialogAllocator allocator) { allocate = allocator ? allocator : std::malloc; }
 
 int soundSetupDialog(SoundSettings& settings) {
     Dialog dialog{settings};

@@ -105,7 +105,7 @@ std::string printableArgument(std::string_view word) {
     };
     for (std::size_t i = 0; i < word.size(); ++i) {
         const auto byte = static_cast<unsigned char>(word[i]);
-        const auto next = i + 1 < word.size() ? static_cast<unsigned char>(word[i + 1]) : 0;
+        const unsigned char next = i + 1 < word.size() ? static_cast<unsigned char>(word[i + 1]) : 0;
         if (byte < 0x20 || byte == 0x7F) {
             escaped(byte);
         } else if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {

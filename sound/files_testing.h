@@ -1,11 +1,10 @@
-// The file layer's seams for tests: an open whose heap request fails, a write the host refuses.
+// The file layer's seam for tests: an open whose heap request fails. A write the host refuses is
+// the host's seam (platform/host_files_testing.h).
 #pragma once
 
 namespace sound {
 
 // Makes the next heap request of an open fail.
 void failNextFileStateAllocation();
-// Makes the next write to a file fail with the host's error `hostError`.
-void failNextFileWrite(int hostError);
 
 } // namespace sound

@@ -3,8 +3,8 @@
 #include "sound/kit.h"
 
 #include "sound/errors.h"
+#include "sound/hooks.h"
 #include "sound/kit_state.h"
-#include "sound/kit_testing.h"
 
 #include <array>
 #include <cstring>
@@ -20,24 +20,14 @@ namespace {
 // The kit startSoundKit made, until closeSoundKit ends it.
 Kit* kit = nullptr;
 
-// What tests and tools asked to hear of, or to fail; outlives any one kit.
-struct Seam {
-    StageListener stageListener = nullptr;
-    int faultStage = -1;
-    std::uint16_t faultCode = 0;
-    RowStartObserver rowStartObserver = nullptr;
-    void* rowStartUser = nullptr;
-};
-Seam seam;
-
 void mark(Kit& k, Stage stage) {
     k.marks = std::uint16_t(k.marks | 1u << stage);
-    if (seam.stageListener) seam.stageListener(stage, true);
+    if (hooks.stageListener) hooks.stageListener(stage, true);
 }
 
 void unmark(Kit& k, Stage stage) {
     k.marks = std::uint16_t(k.marks & ~(1u << stage));
-    if (seam.stageListener) seam.stageListener(stage, false);
+    if (hooks.stageListener) hooks.stageListener(stage, false);
 }
 
 SoundDevice* deviceOf(Kit& k) { return k.device >= 0 ? &SoundDeviceTable[k.device] : nullptr; }
@@ -99,9 +89,9 @@ bool marked(const Kit& k, Stage stage) { return (k.marks >> stage) & 1u; }
 std::uint16_t undoStages(Kit& k, Stage first, Stage last) {
     for (const UndoStep& step : CloseOrder) {
         if (step.stage < first || step.stage > last || !marked(k, step.stage)) continue;
-        if (seam.faultStage == step.stage) {
-            seam.faultStage = -1;
-            return seam.faultCode;
+        if (hooks.faultStage == step.stage) {
+            hooks.faultStage = -1;
+            return hooks.faultCode;
         }
         if (const std::uint16_t code = step.undo(k)) return code;
         unmark(k, step.stage);
@@ -196,8 +186,8 @@ std::uint16_t playModule(Module* module, std::uint16_t freeChannels) {
     Kit& k = *kit;
     const ModulePlayer* with = module->player;
 
-    k.playerState.observer = seam.rowStartObserver;
-    k.playerState.observerUser = seam.rowStartUser;
+    k.playerState.observer = hooks.rowStartObserver;
+    k.playerState.observerUser = hooks.rowStartUser;
     if (const std::uint16_t code = with->start(k.playerState, device, k.clock)) return code;
     k.player = with;
     mark(k, StagePlayerStarted);
@@ -278,21 +268,9 @@ void soundCloseFailureExit(std::uint16_t code) {
     exitWithLine(CloseFailurePrefix, code);
 }
 
-void setStageListener(StageListener listener) { seam.stageListener = listener; }
-
-void failStageUndoOnce(Stage stage, std::uint16_t code) {
-    seam.faultStage = stage;
-    seam.faultCode = code;
-}
-
-void clearKitSeams() {
-    seam = {};
-    setRowStartObserver(nullptr);
-}
-
 void setRowStartObserver(RowStartObserver observer, void* user) {
-    seam.rowStartObserver = observer;
-    seam.rowStartUser = user;
+    hooks.rowStartObserver = observer;
+    hooks.rowStartUser = user;
     if (kit) {
         platform::lockAudio();
         kit->playerState.observer = observer;

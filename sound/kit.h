@@ -54,6 +54,10 @@ void setSoundDefaults();
 void loadSoundConfig(const char* name);
 void saveSoundConfig(const char* name, const SoundSettings& settings);
 
+// Told of every row start as it is noted, in the device's pull, from now on and by every kit
+// started later (nullptr: no longer): the capture and the page's song clock window use it.
+void setRowStartObserver(RowStartObserver observer, void* user = nullptr);
+
 // Closes the kit's started stages, then ends on "MIDAS Error: " and the code's message.
 [[noreturn]] void soundErrorExit(std::uint16_t code);
 // The same for a failing start of the show, with notes under the line for its reader: the file

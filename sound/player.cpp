@@ -242,7 +242,7 @@ std::uint16_t play(PlayerState& state, Module* module) {
     const std::size_t frameBytes = (format & XMP_FORMAT_MONO ? 1u : 2u) * (format & XMP_FORMAT_8BIT ? 1u : 2u);
     const int bpm = playback->frame.bpm > 0 ? playback->frame.bpm : 125;
     const std::size_t tickFrames = std::size_t(state.device->mixingRate) * 5 / (2 * std::size_t(bpm));
-    playback->silentTick.assign(tickFrames * frameBytes, format & XMP_FORMAT_UNSIGNED ? 0x80 : 0x00);
+    playback->silentTick.assign(tickFrames * frameBytes, std::uint8_t(format & XMP_FORMAT_UNSIGNED ? 0x80 : 0x00));
     playback->silentTicks = std::uint16_t(playback->frame.speed);
     playback->playing = data;
     playback->heading = songStart(data->flow);

@@ -3,6 +3,7 @@
 // modules from the S3M writer: where each run ends, and what it leaves in its folder.
 #include "platform/common/audio_buffer.h"
 #include "platform/display.h"
+#include "tests/scenes.h"
 #include "tests/show_files.h"
 #include "tools/capture/arguments.h"
 #include "tools/capture/capture.h"
@@ -174,9 +175,9 @@ TEST(CaptureRun, FramesAndAudioCoverTheSameTimeAndTheSheetEveryScene) {
     options.progress = false;
     const capture::Result result = capture::runCapture(options);
     ASSERT_TRUE(result.ok) << result.error;
-    EXPECT_EQ(result.lastScene, 18);
-    EXPECT_EQ(result.endPosition, 26);
-    EXPECT_EQ(result.endRow, 63);
+    EXPECT_EQ(result.lastScene, testscenes::lastScene());
+    EXPECT_EQ(result.endPosition, testscenes::showEnd().position);
+    EXPECT_EQ(result.endRow, testscenes::showEnd().row);
     EXPECT_EQ(result.showNs, platform::retraceStartNs(result.retraces + 1));
 
     // Frame j starts at j / 60 s: the last one starts before the end, the next one would not.

@@ -4,6 +4,7 @@
 
 #include "sound/errors.h"
 #include "sound/files.h"
+#include "platform/host_files_testing.h"
 #include "sound/files_testing.h"
 
 #include <sys/resource.h>
@@ -27,6 +28,23 @@ const std::vector<std::uint8_t> Example = {0x03, 0x00, 0x05, 0x00, 0x20, 0x02, 0
                                            0x00, 0x01, 0x00, 0x44, 0xAC, 0x0A, 0x00};
 
 using ConfigTest = SoundTest;
+
+// The save's cases run both ways the host has of saving: Linux's faster steps (a file with no
+// name until it is published, room reserved ahead) and the portable way every POSIX host takes
+// (the parameter: only the portable way). A child of a death test inherits the choice.
+class ConfigSaveTest : public SoundTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        SoundTest::SetUp();
+        platform::useOnlyPortableFileSteps(GetParam());
+    }
+    void TearDown() override {
+        platform::useOnlyPortableFileSteps(false);
+        SoundTest::TearDown();
+    }
+};
+
+std::string wayName(const ::testing::TestParamInfo<bool>& info) { return info.param ? "Portable" : "Faster"; }
 
 TEST_F(ConfigTest, SavesTheExampleBytesAndLoadsThemUnderTheOtherSpelling) {
     sound::saveSoundConfig("MIDAS.CFG", {3, 5, 0x220, 5, 1, 44100, 10});
@@ -134,7 +152,7 @@ std::set<std::string> entriesHere() {
 // Whatever holds the name, before the save or swapped in while it is being written, the save
 // leaves a regular MIDAS.CFG of exactly the 14 bytes, writes into no other file, and leaves no
 // file of its own beside it. A replaced file's permissions stay, readable by its owner.
-TEST_F(ConfigTest, ASaveReplacesWhatHoldsTheNameWholeAndWritesThroughNothing) {
+TEST_P(ConfigSaveTest, ASaveReplacesWhatHoldsTheNameWholeAndWritesThroughNothing) {
     const std::vector<std::uint8_t> theirs(100, 0x5A); // another of the user's files
     struct Case {
         const char* name;
@@ -200,7 +218,7 @@ TEST_F(ConfigTest, ASaveReplacesWhatHoldsTheNameWholeAndWritesThroughNothing) {
 
 // A folder made under the name while the save is written is not replaced: the save fails on
 // "Unable to write file" and leaves the folder and nothing of its own.
-TEST_F(ConfigTest, AFolderThatTakesTheNameDuringTheSaveStays) {
+TEST_P(ConfigSaveTest, AFolderThatTakesTheNameDuringTheSaveStays) {
     sound::SoundFile* file = nullptr;
     ASSERT_EQ(sound::openFileForWriting("MIDAS.CFG", file), sound::ErrorNone);
     ASSERT_EQ(sound::writeFile(file, Example.data(), std::uint32_t(Example.size())), sound::ErrorNone);
@@ -213,7 +231,7 @@ TEST_F(ConfigTest, AFolderThatTakesTheNameDuringTheSaveStays) {
 
 // Two setups in one folder, each with its dialog open: both saves succeed, in either order of
 // their closes, and the file left is the whole answer of the one that closed last.
-TEST_F(ConfigTest, TwoSavesThatMeetBothSucceedAndTheLastStays) {
+TEST_P(ConfigSaveTest, TwoSavesThatMeetBothSucceedAndTheLastStays) {
     const std::vector<std::uint8_t> answers[2] = {testfiles::configBytes(3, 5, 0x220, 5, 1, 44100, 10),
                                                   testfiles::configBytes(4, 1, 0, 0, 0, 0, 0)};
     struct Case {
@@ -244,7 +262,7 @@ TEST_F(ConfigTest, TwoSavesThatMeetBothSucceedAndTheLastStays) {
 
 // The same race between processes, as two double starts would run it: every save of every round
 // succeeds, and the file is always one whole answer.
-TEST_F(ConfigTest, SavesRacingInSeveralProcessesAllSucceedAndLeaveOneWholeAnswer) {
+TEST_P(ConfigSaveTest, SavesRacingInSeveralProcessesAllSucceedAndLeaveOneWholeAnswer) {
     constexpr int Rounds = 10;
     constexpr int Savers = 4;
     constexpr int Saved = 42; // a saver's exit code once its save returned; a sound error exits with 0
@@ -447,7 +465,7 @@ TEST_F(ConfigExitTest, ALoadThatCannotOpenItsFileSaysWhy) {
 // file that was there as it was: a full disk (or quota), a file-size limit (an error, not the
 // signal that ends a program outgrowing it), a FIFO or a device in its place, no access, the
 // current folder removed under the program.
-TEST_F(ConfigExitTest, ASaveThatFailsSaysWhyAndLeavesTheFolderAsItWas) {
+TEST_P(ConfigSaveTest, ASaveThatFailsSaysWhyAndLeavesTheFolderAsItWas) {
     struct Case {
         const char* name;
         Entry before;
@@ -491,7 +509,7 @@ TEST_F(ConfigExitTest, ASaveThatFailsSaysWhyAndLeavesTheFolderAsItWas) {
                 childStart();
                 std::atexit(reportFolder);
                 if (c.limit) c.limit();
-                if (c.hostError) sound::failNextFileWrite(c.hostError);
+                if (c.hostError) platform::failNextHostWrite(c.hostError);
                 sound::saveSoundConfig("MIDAS.CFG", ExampleSettings);
             },
             ::testing::ExitedWithCode(0),
@@ -524,5 +542,7 @@ TEST_F(ConfigTest, FirstFiveWordsFFFFhLetTheKitFindEverything) {
     EXPECT_EQ(sound::SoundDeviceTable[3].cardType, 5);
     sound::stopMusic();
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, ConfigSaveTest, ::testing::Values(false, true), wayName);
 
 } // namespace

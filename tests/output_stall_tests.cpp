@@ -7,6 +7,7 @@
 #include "platform/monotonic_clock.h"
 #include "show/show.h"
 #include "show/timeline.h"
+#include "tests/scenes.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -208,7 +209,7 @@ TEST_F(OutputStall, TheShowReachesItsEndSilently) {
             });
             std::exit(show::mainSequence());
         },
-        ::testing::ExitedWithCode(0), "end: scene 18 at \\(26, 63\\), output silent, audio closed");
+        ::testing::ExitedWithCode(0), "end: " + testscenes::lastSceneAtEndPattern() + ", output silent, audio closed");
 }
 
 // The pace of the output that plays nothing (No Sound, and the stand-in for a lost output): a

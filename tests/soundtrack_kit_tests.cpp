@@ -5,6 +5,7 @@
 
 #include "platform/monotonic_clock.h"
 #include "sound/s3m_check.h"
+#include "tests/scenes.h"
 
 #include <filesystem>
 
@@ -40,7 +41,7 @@ TEST_F(SoundtrackThroughTheKit, ReachesTheLastRowOnTimeThenWraps) {
         if (!lastRowNs && (position < previousPosition || (position == previousPosition && row < previousRow))) {
             inOrder = false;
         }
-        if (!lastRowNs && position == 26 && row == 63) lastRowNs = platform::monotonicNs() - startNs;
+        if (!lastRowNs && position == testscenes::showEnd().position && row == testscenes::showEnd().row) lastRowNs = platform::monotonicNs() - startNs;
         if (lastRowNs && position == 0 && row == 0) wrapNs = platform::monotonicNs() - startNs;
         previousPosition = position;
         previousRow = row;

@@ -10,6 +10,7 @@
 #include "show/show.h"
 #include "show/timeline.h"
 #include "sound/music.h"
+#include "tests/scenes.h"
 #include "tools/capture/picture.h"
 
 #include <gtest/gtest.h>
@@ -184,21 +185,24 @@ TEST(Timeline, ScenesComeInOrderAtTheirClockValuesAndTheShowEndsAt26And63) {
         if (i == 0 || rec.polls[i - 1].scene != p.scene) entered.push_back({p.scene, p.position, p.row});
     }
     const std::vector<Entry> SceneEntries = sceneEntries();
-    ASSERT_EQ(SceneEntries.size(), 18u);
+    ASSERT_EQ(SceneEntries.size(), std::size_t(testscenes::lastScene()));
     ASSERT_EQ(entered.size(), SceneEntries.size());
     for (std::size_t i = 0; i < entered.size(); ++i) {
         EXPECT_EQ(entered[i].scene, SceneEntries[i].scene);
         EXPECT_EQ(entered[i].position, SceneEntries[i].position) << "scene " << entered[i].scene;
         EXPECT_EQ(entered[i].row, SceneEntries[i].row) << "scene " << entered[i].scene;
     }
-    EXPECT_EQ(rec.lastScene, 18);
-    EXPECT_EQ(rec.endPosition, 26);
-    EXPECT_EQ(rec.endRow, 63);
-    EXPECT_EQ(rec.polls.back().position, 26);
-    EXPECT_EQ(rec.polls.back().row, 63);
+    const sound::SongTime end = testscenes::showEnd();
+    EXPECT_EQ(rec.lastScene, testscenes::lastScene());
+    EXPECT_EQ(rec.endPosition, end.position);
+    EXPECT_EQ(rec.endRow, end.row);
+    EXPECT_EQ(rec.polls.back().position, end.position);
+    EXPECT_EQ(rec.polls.back().row, end.row);
     EXPECT_EQ(rec.modeAfter, platform::ModeText);
-    // Only the last frame reaches (26, 63).
-    const auto finals = std::count_if(rec.polls.begin(), rec.polls.end(), [](const Polled& p) { return p.position == 26 && p.row == 63; });
+    // Only the last frame reaches the last scene's end.
+    const auto finals = std::count_if(rec.polls.begin(), rec.polls.end(), [end](const Polled& p) {
+        return p.position == end.position && p.row == end.row;
+    });
     EXPECT_EQ(finals, 1);
 }
 
@@ -322,7 +326,8 @@ TEST(TimelineExit, TheMainSequenceEndsAfterTheLastSceneWithExitCode0) {
             std::atexit(printExitReport);
             std::exit(show::mainSequence());
         },
-        ::testing::ExitedWithCode(0), "exit: scene 18 at \\(26, 63\\), an Esc test in each of the polled frames, mode 3");
+        ::testing::ExitedWithCode(0),
+        "exit: " + testscenes::lastSceneAtEndPattern() + ", an Esc test in each of the polled frames, mode 3");
 }
 
 // Esc goes down in the frame whose poll first shows (11, 40): that frame is presented, the Esc
@@ -374,12 +379,14 @@ TEST(TimelineExit, ASceneEndsAfterAStallThatPassedItsEndValue) {
         const char* name;
         sound::SongTime at;
         int retraces;
-        const char* scenesAfter; // of the frames after the held-up one
+        std::string scenesAfter; // of the frames after the held-up one
     };
+    const sound::SongTime end = testscenes::showEnd();
     const Case cases[] = {
         {"the display stops for 0.6 s at (0, 31), a row before scene 1 ends", {0, 31}, 42, " 1 2 2 2 2 2"},
         {"a 3 s stop at (3, 46), past scene 8's end and into position 4, scene 9's", {3, 46}, 210, " 8 9 10 10 10 10"},
-        {"a stop over (26, 63), the end of the show", {26, 62}, 30, " 18"},
+        {"a stop over the last scene's end, the end of the show",
+         {end.position, std::uint16_t(end.row - 1)}, 30, " " + std::to_string(testscenes::lastScene())},
         {"a 20 s stop at (0, 31), past the ends of scenes 1 to 5", {0, 31}, 1402, " 1 2 3 4 5 6"},
     };
     for (const Case& c : cases) {
@@ -531,7 +538,7 @@ TEST(Timeline, AStopEndsTheLoopAfterTheFrameInProgress) {
     show::resetShow();
     show::startUp();
     show::runTimeline();
-    EXPECT_EQ(show::currentScene(), 18);
+    EXPECT_EQ(show::currentScene(), testscenes::lastScene());
     show::shutDown();
 }
 

@@ -3,7 +3,6 @@
 // index of its first frame in the sound handed to the device. The page maps that index to the
 // moment the speaker plays it, and so sees how far the clock leads or trails the sound.
 #include "sound/kit.h"
-#include "sound/kit_testing.h"
 #include "sound/music.h"
 
 #include <emscripten/emscripten.h>

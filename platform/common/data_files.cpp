@@ -1,15 +1,14 @@
 // The places of the installed data, in the order they are searched. The program's own path comes
-// from /proc/self/exe, so a copy of the install moved elsewhere (DESTDIR, an unpacked package)
-// finds its own data before the system's.
+// from the host (platform/host_files.h), so a copy of the install moved elsewhere (DESTDIR, an
+// unpacked package) finds its own data before the system's.
 #include "platform/data_files.h"
+
+#include "platform/host_files.h"
 
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
-#ifndef VARTELIO_DATA_FROM_PROGRAM
-#define VARTELIO_DATA_FROM_PROGRAM "../share/games/vartelio"
-#endif
 #ifndef VARTELIO_DATA_FOLDER
 #define VARTELIO_DATA_FOLDER "/usr/share/games/vartelio"
 #endif
@@ -18,13 +17,15 @@ namespace platform {
 
 std::vector<std::string> dataFolders() {
     namespace fs = std::filesystem;
-    std::error_code error;
-    const fs::path program = fs::read_symlink("/proc/self/exe", error);
     std::vector<std::string> folders;
-    if (!error && program.has_parent_path()) {
+#ifdef VARTELIO_DATA_FROM_PROGRAM
+    // Only a build with an installed layout (packaging/packaging.cmake) looks beside the program.
+    const fs::path program = programPath();
+    if (program.has_parent_path()) {
         folders.push_back(program.parent_path().lexically_normal().string());
         folders.push_back((program.parent_path() / VARTELIO_DATA_FROM_PROGRAM).lexically_normal().string());
     }
+#endif
     folders.push_back(fs::path(VARTELIO_DATA_FOLDER).lexically_normal().string());
     return folders;
 }

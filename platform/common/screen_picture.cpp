@@ -41,7 +41,7 @@ void screenToAspect(const std::uint8_t* videoMemory, const std::uint8_t* dac, in
     auto enlargedRow = [&](int tallRow, std::vector<std::uint8_t>& row) {
         const std::uint8_t* source = flat.rgb.data() + std::size_t(tallRow / scale) * platform::ScreenWidth * 3;
         for (int x = 0; x < width; ++x)
-            for (int c = 0; c < 3; ++c) row[std::size_t(x) * 3 + c] = source[(x / scale) * 3 + c];
+            for (std::size_t c = 0; c < 3; ++c) row[std::size_t(x) * 3 + c] = source[std::size_t(x / scale) * 3 + c];
     };
 
     // Output row y samples the enlarged picture at the centre of its span, in 1/256ths of a row.

@@ -35,7 +35,7 @@ std::array<std::uint8_t, TextBytes>& memory() { return textMode.memory; }
 Cursor& cursor() { return textMode.cursor; }
 
 void setTextModeState() {
-    for (int i = 0; i < TextColumns * TextRows; ++i) {
+    for (std::size_t i = 0; i < std::size_t(TextColumns * TextRows); ++i) {
         textMode.memory[i * 2] = ' ';
         textMode.memory[i * 2 + 1] = 0x07;
     }

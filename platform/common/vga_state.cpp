@@ -43,15 +43,15 @@ void remember(ShownScreen& shown) {
 std::uint8_t* videoMemory() { return card.video.data(); }
 
 void writeDac(std::uint8_t index, std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
-    card.dac[index * 3 + 0] = red & 0x3F;
-    card.dac[index * 3 + 1] = green & 0x3F;
-    card.dac[index * 3 + 2] = blue & 0x3F;
+    card.dac[index * 3u + 0] = red & 0x3F;
+    card.dac[index * 3u + 1] = green & 0x3F;
+    card.dac[index * 3u + 2] = blue & 0x3F;
 }
 
 void readDac(std::uint8_t index, std::uint8_t& red, std::uint8_t& green, std::uint8_t& blue) {
-    red = card.dac[index * 3 + 0];
-    green = card.dac[index * 3 + 1];
-    blue = card.dac[index * 3 + 2];
+    red = card.dac[index * 3u + 0];
+    green = card.dac[index * 3u + 1];
+    blue = card.dac[index * 3u + 2];
 }
 
 } // namespace platform

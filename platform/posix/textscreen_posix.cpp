@@ -290,11 +290,7 @@ bool isSuspendKey(std::uint16_t key) {
 
 // The next key from the bytes read so far.
 bool nextKey(std::uint16_t& key) {
-    for (;;) {
-        if (takeDecodedKey(terminal.decoder, key)) return true;
-        if (terminal.unreadAt == terminal.unreadCount) return false;
-        decodeKeyByte(terminal.decoder, terminal.unread[terminal.unreadAt++]);
-    }
+    return nextKeyOf(terminal.decoder, std::span(terminal.unread).first(terminal.unreadCount), terminal.unreadAt, key);
 }
 
 } // namespace

@@ -96,7 +96,7 @@ void openFrameTrace() {
     const char* path = std::getenv("VARTELIO_FRAME_TRACE");
     if (!path || device.frameTrace) return;
     device.frameTrace = std::fopen(path, "w");
-    if (device.frameTrace) std::fprintf(device.frameTrace, "start %llu\n", (unsigned long long)device.startedNs);
+    if (device.frameTrace) std::fprintf(device.frameTrace, "start %llu\n", static_cast<unsigned long long>(device.startedNs));
 }
 
 } // namespace
@@ -258,8 +258,8 @@ void waitVerticalRetrace() {
     }
     // One line a retrace: when it was due, when the wait returned, whether it drew, when it finished.
     if (device.frameTrace) {
-        std::fprintf(device.frameTrace, "%llu %llu %d %llu\n", (unsigned long long)(device.epochNs + retraceStartNs(k)),
-                     (unsigned long long)woke, changed ? 1 : 0, (unsigned long long)sdl::steadyNs());
+        std::fprintf(device.frameTrace, "%llu %llu %d %llu\n", static_cast<unsigned long long>(device.epochNs + retraceStartNs(k)),
+                     static_cast<unsigned long long>(woke), changed ? 1 : 0, static_cast<unsigned long long>(sdl::steadyNs()));
     }
 }
 

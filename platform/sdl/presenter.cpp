@@ -284,7 +284,7 @@ void blendBarLinear(const std::uint32_t* bar, std::uint32_t* picture, int width,
             for (int k = 0; k < 3; ++k) {
                 const int shift = k * 8;
                 // Each product rounded to 8 bits on its own, as a GL's 8-bit blender does.
-                const auto times = [](std::uint32_t x, std::uint32_t y) { return (x * y + 128 + ((x * y + 128) >> 8)) >> 8; };
+                const auto times = [](std::uint32_t a, std::uint32_t b) { return (a * b + 128 + ((a * b + 128) >> 8)) >> 8; };
                 mixed |= std::min(255u, times(sample[k], alpha) + times(under >> shift & 0xFF, 255 - alpha)) << shift;
             }
             out[x] = mixed;
@@ -471,7 +471,7 @@ bool presenterOpen() { return presenter.window != nullptr; }
 void presentIndexed(const std::uint8_t* pixels, const std::uint8_t* dac) {
     if (!presenter.window || (presenter.path == PresentPath::Renderer && !presenter.renderer)) return;
     if (!presenter.coloursValid || std::memcmp(presenter.coloursFrom.data(), dac, 768) != 0) {
-        for (int i = 0; i < 256; ++i) {
+        for (std::size_t i = 0; i < 256; ++i) {
             presenter.colours[i] = 0xFF000000u | std::uint32_t(dacTo8Bit(dac[i * 3])) << 16 |
                          std::uint32_t(dacTo8Bit(dac[i * 3 + 1])) << 8 | dacTo8Bit(dac[i * 3 + 2]);
         }

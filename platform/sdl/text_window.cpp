@@ -107,9 +107,9 @@ void typedCodes(const char* text, std::vector<std::uint16_t>& out) {
     const auto* p = reinterpret_cast<const unsigned char*>(text);
     while (*p) {
         const int length = *p < 0x80 ? 1 : *p < 0xE0 ? 2 : *p < 0xF0 ? 3 : 4;
-        char32_t u = length == 1 ? *p : *p & (0x7F >> length);
+        char32_t u = length == 1 ? char32_t{*p} : static_cast<char32_t>(*p & (0x7F >> length));
         int i = 1;
-        for (; i < length && (p[i] & 0xC0) == 0x80; ++i) u = u << 6 | (p[i] & 0x3F);
+        for (; i < length && (p[i] & 0xC0) == 0x80; ++i) u = u << 6 | static_cast<char32_t>(p[i] & 0x3F);
         p += i;
         if (i != length) continue; // a broken sequence is no character
         const int code = unicodeToCp437(u);

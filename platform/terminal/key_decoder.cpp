@@ -179,4 +179,12 @@ bool takeDecodedKey(KeyDecoder& d, std::uint16_t& key) {
     return true;
 }
 
+bool nextKeyOf(KeyDecoder& decoder, std::span<const std::uint8_t> bytes, std::size_t& at, std::uint16_t& key) {
+    for (;;) {
+        if (takeDecodedKey(decoder, key)) return true;
+        if (at >= bytes.size()) return false;
+        decodeKeyByte(decoder, bytes[at++]);
+    }
+}
+
 } // namespace platform

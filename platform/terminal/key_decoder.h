@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace platform {
 
@@ -46,6 +47,10 @@ bool keyDecoderPending(const KeyDecoder& decoder);
 
 // The next decoded key, oldest first; false when none is waiting.
 bool takeDecodedKey(KeyDecoder& decoder, std::uint16_t& key);
+
+// The next key of the bytes read so far, `bytes` fed from `at` on until one is complete (`at`
+// moves past what was fed); false when they are used up first.
+bool nextKeyOf(KeyDecoder& decoder, std::span<const std::uint8_t> bytes, std::size_t& at, std::uint16_t& key);
 
 // How long a lone Esc waits for the rest of a sequence.
 inline constexpr int EscapeTimeoutMs = 25;

@@ -20,7 +20,9 @@ struct Psf {
     bool version2 = false, hasTable = false;
 };
 
-std::uint32_t word32(const std::uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24; }
+std::uint32_t word32(const std::uint8_t* p) {
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+}
 
 bool parsePsf(Psf& f) {
     const auto& b = f.bytes;
@@ -61,8 +63,9 @@ void glyphOfCharacter(const Psf& f, std::vector<std::pair<char32_t, std::size_t>
         if (lead == 0xFF) { ++glyph; ++at; continue; }
         if (lead == 0xFE) { ++at; continue; }
         const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        char32_t u = length == 1 ? lead : lead & (0x7F >> length);
-        for (int i = 1; i < length && at + std::size_t(i) < b.size(); ++i) u = u << 6 | (b[at + std::size_t(i)] & 0x3F);
+        char32_t u = length == 1 ? char32_t{lead} : static_cast<char32_t>(lead & (0x7F >> length));
+        for (int i = 1; i < length && at + std::size_t(i) < b.size(); ++i)
+            u = u << 6 | static_cast<char32_t>(b[at + std::size_t(i)] & 0x3F);
         out.emplace_back(u, glyph);
         at += std::size_t(length);
     }

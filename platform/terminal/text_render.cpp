@@ -81,9 +81,10 @@ void renderText(const std::uint8_t* memory, std::uint8_t cursorColumn, std::uint
     int attribute = -1;    // the colour last sent in this render
     int nextCell = -1;     // the cell the terminal's cursor stands on after the last glyph
     for (int cell = 0; cell < TextColumns * TextRows; ++cell) {
-        const std::uint8_t character = memory[cell * 2];
-        const std::uint8_t cellAttribute = memory[cell * 2 + 1];
-        if (view.valid && view.cells[cell * 2] == character && view.cells[cell * 2 + 1] == cellAttribute) {
+        const std::size_t at = std::size_t(cell) * 2;
+        const std::uint8_t character = memory[at];
+        const std::uint8_t cellAttribute = memory[at + 1];
+        if (view.valid && view.cells[at] == character && view.cells[at + 1] == cellAttribute) {
             continue;
         }
         hideCursor();
@@ -94,8 +95,8 @@ void renderText(const std::uint8_t* memory, std::uint8_t cursorColumn, std::uint
         }
         char bytes[4];
         out.append(bytes, std::size_t(encodeUtf8(cp437ToUnicode(character), bytes)));
-        view.cells[cell * 2] = character;
-        view.cells[cell * 2 + 1] = cellAttribute;
+        view.cells[at] = character;
+        view.cells[at + 1] = cellAttribute;
         // The last column leaves the cursor where it is (line wrap is off): move again next time.
         nextCell = (cell % TextColumns == TextColumns - 1) ? -1 : cell + 1;
     }
@@ -118,13 +119,22 @@ void renderText(const std::uint8_t* memory, std::uint8_t cursorColumn, std::uint
 namespace {
 
 // The request in words, longest first; each is used only where it fits the terminal whole.
-constexpr const char* SizeRequests[] = {
-    "Please enlarge the terminal to 80x25 for the sound setup (now %dx%d).",
-    "Please enlarge the terminal to 80x25 (now %dx%d).",
-    "80x25 needed, now %dx%d.",
-    "80x25, now %dx%d",
+// Each wording: the words before the terminal's size, and after it.
+struct SizeRequest {
+    const char* before;
+    const char* after;
+};
+constexpr SizeRequest SizeRequests[] = {
+    {"Please enlarge the terminal to 80x25 for the sound setup (now ", ")."},
+    {"Please enlarge the terminal to 80x25 (now ", ")."},
+    {"80x25 needed, now ", "."},
+    {"80x25, now ", ""},
 };
 constexpr const char* SizeRequestEsc = "Esc cancels the setup.";
+
+std::string sizeRequestText(const SizeRequest& request, int columns, int rows) {
+    return request.before + std::to_string(columns) + "x" + std::to_string(rows) + request.after;
+}
 
 // `text` broken into lines of at most `columns` between words (a longer word across lines).
 std::vector<std::string> wrapped(const std::string& text, int columns) {
@@ -160,10 +170,8 @@ void renderSizeRequest(int columns, int rows, TerminalView& view, std::string& o
     // else the shortest cut to what there is room for.
     std::vector<std::string> lines;
     for (const bool withEsc : {true, false}) {
-        for (const char* request : SizeRequests) {
-            char text[96];
-            std::snprintf(text, sizeof text, request, columns, rows);
-            std::vector<std::string> candidate = wrapped(text, columns);
+        for (const SizeRequest& request : SizeRequests) {
+            std::vector<std::string> candidate = wrapped(sizeRequestText(request, columns, rows), columns);
             if (withEsc)
                 for (std::string& line : wrapped(SizeRequestEsc, columns)) candidate.push_back(std::move(line));
             if (int(candidate.size()) <= rows) {
@@ -174,9 +182,7 @@ void renderSizeRequest(int columns, int rows, TerminalView& view, std::string& o
         if (!lines.empty()) break;
     }
     if (lines.empty()) {
-        char text[96];
-        std::snprintf(text, sizeof text, SizeRequests[std::size(SizeRequests) - 1], columns, rows);
-        lines = wrapped(text, columns);
+        lines = wrapped(sizeRequestText(SizeRequests[std::size(SizeRequests) - 1], columns, rows), columns);
         lines.resize(std::size_t(rows));
     }
     for (std::size_t i = 0; i < lines.size(); ++i) {

@@ -70,7 +70,7 @@ void showFrame() {
     if (!vga::changedSince(screen.shown)) return;
     vga::remember(screen.shown);
     std::uint32_t palette[256];
-    for (int i = 0; i < 256; ++i) {
+    for (std::size_t i = 0; i < 256; ++i) {
         const std::uint32_t r = dacTo8Bit(screen.shown.dac[i * 3]), g = dacTo8Bit(screen.shown.dac[i * 3 + 1]),
                             b = dacTo8Bit(screen.shown.dac[i * 3 + 2]);
         palette[i] = r | g << 8 | b << 16 | 0xFF000000u; // RGBA in memory order
@@ -186,6 +186,7 @@ std::uint32_t timeOfDaySeed() {
 
 bool escPressed() { return web_esc_down() != 0; }
 
-void setWindowStart(const WindowStart&) {}
+// The program's start on the page: its files are made as a shell would make them.
+void setWindowStart(const WindowStart&) { web::prepareFiles(); }
 
 } // namespace platform

@@ -38,7 +38,9 @@ void loadFont() {
     loadTextFont(FontPath, canvas.glyphs); // no font: the cells show their colours only
 }
 
-std::uint32_t packed(TextColour c) { return c.red | c.green << 8 | c.blue << 16 | 0xFF000000u; }
+std::uint32_t packed(TextColour c) {
+    return std::uint32_t{c.red} | std::uint32_t{c.green} << 8 | std::uint32_t{c.blue} << 16 | 0xFF000000u;
+}
 
 } // namespace
 

@@ -26,4 +26,7 @@ void showTextScreen();
 // The mode last set.
 std::uint8_t currentMode();
 
+// Readies the in-memory file system for the program's files, before the first is made.
+void prepareFiles();
+
 } // namespace platform::web

@@ -241,11 +241,7 @@ bool nextKey(std::uint16_t& key) {
         --screen.consoleKeysCount;
         return true;
     }
-    for (;;) {
-        if (takeDecodedKey(screen.decoder, key)) return true;
-        if (screen.unreadAt == screen.unreadCount) return false;
-        decodeKeyByte(screen.decoder, screen.unread[screen.unreadAt++]);
-    }
+    return nextKeyOf(screen.decoder, std::span(screen.unread).first(screen.unreadCount), screen.unreadAt, key);
 }
 
 } // namespace

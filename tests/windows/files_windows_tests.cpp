@@ -1,9 +1,10 @@
 // The file layer on Windows, by the rules it keeps on Linux: only regular files open (a folder is
 // "unable to open", not Windows' "access denied"; a device is no file), a name is found whatever
-// its case, a save replaces whatever holds the name at its close only whole, and a failed save
-// leaves no file of its own and an old file its bytes. Built into the Windows test program only.
+// its case, a file another program holds or a read-only one is not replaced. Built into the
+// Windows test program only; the save's table is every host's (tests/save_tests.cpp).
 #include "sound/errors.h"
 #include "sound/files.h"
+#include "platform/host_files.h"
 #include "sound/files_testing.h"
 #include "tests/show_files.h"
 
@@ -109,47 +110,22 @@ TEST(WindowsFiles, AFileThatAnotherProgramHoldsIsAccessDenied) {
     EXPECT_EQ(folderNow(), "MIDAS.CFG:1.2.3.4.5.6. ");
 }
 
-// What a save leaves in the folder: the name with the new bytes, or, after a failure, the folder
-// as it was.
-TEST(WindowsFiles, ASaveReachesTheNameOnlyWhole) {
-    struct Case {
-        const char* name;
-        void (*place)();
-        int hostError;       // the write fails with it, 0 for none
-        void (*beforeClose)();
-        std::uint16_t code;
-        const char* after;
-    };
-    const Case cases[] = {
-        {"a new file", [] {}, 0, nullptr, sound::ErrorNone, "MIDAS.CFG:3.0.5.0.32.2.5.0.1.0.68.172.10.0. "},
-        {"over an older file, in small letters", [] { testfiles::writeBytes("midas.cfg", Six); }, 0, nullptr,
-         sound::ErrorNone, "midas.cfg:3.0.5.0.32.2.5.0.1.0.68.172.10.0. "},
-        {"a full disk, no file before", [] {}, ENOSPC, nullptr, sound::ErrorDiskFull, ""},
-        {"a full disk, a file before", [] { testfiles::writeBytes("MIDAS.CFG", Six); }, ENOSPC, nullptr,
-         sound::ErrorDiskFull, "MIDAS.CFG:1.2.3.4.5.6. "},
-        {"an input/output error", [] {}, EIO, nullptr, sound::ErrorInvalidFileHandle, ""},
-        {"a folder of that name", [] { fs::create_directory("MIDAS.CFG"); }, 0, nullptr, sound::ErrorUnableToWrite,
-         "MIDAS.CFG "},
-        {"a read-only file before", [] {
-             testfiles::writeBytes("MIDAS.CFG", Six);
-             SetFileAttributesW(L"MIDAS.CFG", FILE_ATTRIBUTE_READONLY);
-         },
-         0, nullptr, sound::ErrorAccessDenied, "MIDAS.CFG:1.2.3.4.5.6. "},
-        {"a file made under the name while the new one was written", [] {}, 0,
-         [] { testfiles::writeBytes("MIDAS.CFG", Six); }, sound::ErrorNone,
-         "MIDAS.CFG:3.0.5.0.32.2.5.0.1.0.68.172.10.0. "},
-        {"a folder made under the name while the new file was written", [] {}, 0,
-         [] { fs::create_directory("MIDAS.CFG"); }, sound::ErrorUnableToWrite, "MIDAS.CFG "},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        testfiles::enterFreshFolder();
-        c.place();
-        if (c.hostError) sound::failNextFileWrite(c.hostError);
-        EXPECT_EQ(save("MIDAS.CFG", Fourteen, c.beforeClose), c.code);
-        EXPECT_EQ(folderNow(), c.after);
-        SetFileAttributesW(L"MIDAS.CFG", FILE_ATTRIBUTE_NORMAL); // the folder can be removed
-    }
+// A read-only file is not replaced (the move over it would be refused); the other cases of a
+// save are the table every host runs (tests/save_tests.cpp).
+TEST(WindowsFiles, AReadOnlyFileIsNotReplaced) {
+    testfiles::enterFreshFolder();
+    testfiles::writeBytes("MIDAS.CFG", Six);
+    SetFileAttributesW(L"MIDAS.CFG", FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(save("MIDAS.CFG", Fourteen), sound::ErrorAccessDenied);
+    EXPECT_EQ(folderNow(), "MIDAS.CFG:1.2.3.4.5.6. ");
+    SetFileAttributesW(L"MIDAS.CFG", FILE_ATTRIBUTE_NORMAL); // the folder can be removed
+}
+
+// The program's own path is the running program's.
+TEST(WindowsFiles, TheProgramsPathIsItsOwn) {
+    const fs::path program = platform::programPath();
+    EXPECT_EQ(program.filename().string(), "vartelio_tests.exe");
+    EXPECT_TRUE(fs::is_regular_file(program));
 }
 
 } // namespace

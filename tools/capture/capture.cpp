@@ -22,7 +22,6 @@
 #include "sound/devices.h"
 #include "sound/errors.h"
 #include "sound/kit.h"
-#include "sound/kit_testing.h"
 #include "sound/music.h"
 #include "sound/s3m_check.h"
 #include "tools/capture/encoders.h"

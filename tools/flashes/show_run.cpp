@@ -11,7 +11,7 @@
 #include "sound/config.h"
 #include "sound/devices.h"
 #include "sound/errors.h"
-#include "sound/kit_testing.h"
+#include "sound/kit.h"
 #include "sound/music.h"
 #include "sound/s3m_check.h"
 
