@@ -76,6 +76,39 @@ window.startSound = async () => {
 };
 retrace(); refresh();`);
 
+// The bare page with the sound handed over through an AudioWorklet instead: the same top-ups,
+// each posted to a processor that plays them out of a queue, 128 frames a render.
+const RingProcessor = `
+class Ring extends AudioWorkletProcessor {
+  constructor() { super(); this.pieces = []; this.at = 0; this.port.onmessage = (e) => this.pieces.push(e.data); }
+  process(inputs, outputs) {
+    const out = outputs[0], n = out[0].length;
+    let i = 0;
+    while (i < n && this.pieces.length) {
+      const piece = this.pieces[0], frames = piece.length / 2, take = Math.min(n - i, frames - this.at);
+      out[0].set(piece.subarray(this.at, this.at + take), i);
+      out[1].set(piece.subarray(frames + this.at, frames + this.at + take), i);
+      i += take;
+      this.at += take;
+      if (this.at === frames) { this.pieces.shift(); this.at = 0; }
+    }
+    return true;
+  }
+}
+registerProcessor('ring', Ring);`;
+export const BareWorkletPage = BareSoundPage.replace(/function queue\(frames\) \{[^]*?\n\}\n/, `function queue(frames) {
+  const planes = new Float32Array(frames * 2);
+  for (let ch = 0; ch < 2; ch++)
+    for (let i = 0; i < frames; i++) planes[ch * frames + i] = pcm[((handed + i) % (pcm.length / 2)) * 2 + ch] / 32768;
+  audio.ring.port.postMessage(planes, [planes.buffer]);
+  handed += frames;
+}
+`).replace('await context.resume();', `await context.audioWorklet.addModule(URL.createObjectURL(new Blob([${JSON.stringify(RingProcessor)}], { type: 'text/javascript' })));
+  const ring = new AudioWorkletNode(context, 'ring', { outputChannelCount: [2] });
+  ring.connect(context.destination);
+  await context.resume();`).replace('audio = { context, start: context.currentTime + 0.02 };',
+  'audio = { context, ring, start: context.currentTime };');
+
 // CPU ticks (1/100 s) of the process tree under rootPid, in all and by chromium process type and
 // thread name (the renderer's main thread shows as "renderer:chromium").
 export function cpuTicksOfTree(rootPid) {

@@ -3,20 +3,25 @@
 // of its own, the show, the show as another build has it (VARTELIO_SITE_BEFORE, a site folder, when
 // given), the bare page and the bare page playing the show's PCM (floors.mjs). It says each one's
 // CPU time, the show's ratios to the floors, its retraces a second and the gaps in its sound.
-// With --whole it plays the show to its end instead, and says the gaps in the sound over it.
+// With --whole it plays the show to its end instead, and says the gaps in the sound over it; with
+// --hand-over it compares two ways of handing the sound over instead, side by side: the bare page
+// with the sound as buffers queued back to back, and as the same top-ups posted to an AudioWorklet.
 // Usage: node tests/web/measure-page.mjs [seconds] [rounds]   (default 20 s, 3 rounds)
 //        node tests/web/measure-page.mjs --whole
+//        node tests/web/measure-page.mjs --hand-over [seconds] [rounds]
 //   (after make web and the native build; vartelio-capture makes the floor's WAV)
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
 import { serveSite, launchBrowser, openPage, projectDir, browserName, sleep, SoundBlaster16 } from './harness.mjs';
-import { BarePage, BareSoundPage, cpuTicksOfTree, ticksSince, seconds2 } from './floors.mjs';
+import { BarePage, BareSoundPage, BareWorkletPage, cpuTicksOfTree, ticksSince, seconds2 } from './floors.mjs';
 
 const whole = process.argv[2] === '--whole';
-const seconds = whole ? 0 : Number(process.argv[2] || 20);
-const rounds = Number(process.argv[3] || 3);
+const handOver = process.argv[2] === '--hand-over';
+const numbers = process.argv.slice(handOver ? 3 : 2);
+const seconds = whole ? 0 : Number(numbers[0] || 20);
+const rounds = Number(numbers[1] || 3);
 const capture = process.env.VARTELIO_CAPTURE || path.join(projectDir, 'build/vartelio-capture');
 const before = process.env.VARTELIO_SITE_BEFORE || null;
 
@@ -67,8 +72,39 @@ execFileSync(capture, ['-o', wavDir, '--no-frames', '--no-sheet', '--no-mp4', '-
 const wav = fs.readFileSync(path.join(wavDir, 'vartelio.wav'));
 fs.rmSync(wavDir, { recursive: true, force: true });
 
-const floors = { 'bare.html': BarePage, 'bare-sound.html': BareSoundPage, 'show.wav': wav };
+const floors = { 'bare.html': BarePage, 'bare-sound.html': BareSoundPage, 'bare-worklet.html': BareWorkletPage, 'show.wav': wav };
 const site = await serveSite(new Set(), floors);
+if (handOver) {
+  try {
+    for (let round = 1; round <= rounds; round++) {
+      const browsers = {}, pages = {}, ticks0 = {}, ticks = {};
+      try {
+        for (const name of ['sound', 'worklet']) {
+          browsers[name] = await launchBrowser();
+          pages[name] = await openPage(browsers[name], site.url + `bare-${name}.html`);
+          await pages[name].setViewport({ width: 960, height: 720 });
+          await pages[name].mouse.click(100, 100);
+          await pages[name].evaluate(() => window.startSound());
+        }
+        await sleep(3000);
+        for (const name in browsers) ticks0[name] = cpuTicksOfTree(browsers[name].process().pid);
+        await sleep(seconds * 1000);
+        for (const name in browsers) ticks[name] = ticksSince(ticks0[name], cpuTicksOfTree(browsers[name].process().pid)).total;
+        const played = {};
+        for (const name in pages) played[name] = await pages[name].evaluate(() => [heardFrames() / 44100, audio.context.state]);
+        console.log(`${browserName} round ${round}, CPU over ${seconds} s: buffers ${seconds2(ticks.sound)} s (played ${played.sound[0].toFixed(1)} s, ` +
+          `${played.sound[1]}), worklet ${seconds2(ticks.worklet)} s (${played.worklet[0].toFixed(1)} s, ${played.worklet[1]}); ` +
+          `worklet to buffers ${(ticks.worklet / ticks.sound).toFixed(2)}`);
+      } finally {
+        for (const b of Object.values(browsers)) await b.close();
+      }
+    }
+  } finally {
+    await site.close();
+  }
+  process.exit(0);
+}
+
 const beforeSite = before ? await serveSite(new Set(), {}, path.resolve(before)) : null;
 const ratios = { bare: [], sound: [], before: [] };
 try {
