@@ -1,5 +1,7 @@
 # make run: install what is missing, build, and run the show from this folder (beside vartelio.s3m).
-# make test: install what is missing, build, and run the whole test suite.
+# make test: install what is missing, build, and run the whole test suite (every tier).
+# make check: build, and run the quick tiers: the native unit and program tests.
+# make docs: write the options and keys tables of README.md and docs/ again from show/options.cpp.
 # make web: install what is missing, and build the show as a static site into build-web/site.
 # make install: build, and install under PREFIX (default /usr/local), into DESTDIR when given.
 # make deb: build the Debian package build/vartelio_<version>_amd64.deb (installed under /usr); the
@@ -16,7 +18,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # ON makes the product code's warnings errors (CI: WERROR=ON make test, the Windows build included).
 WERROR ?= OFF
 
-.PHONY: run test build configure web install deb windows windows-zip dist
+.PHONY: run test check docs build configure web install deb windows windows-zip dist
 
 run:
 	@scripts/deps.sh run
@@ -26,7 +28,17 @@ run:
 test:
 	@scripts/deps.sh test
 	@$(MAKE) --no-print-directory build CMAKE_FLAGS="-DVARTELIO_TESTS=ON -DVARTELIO_BENCH=ON -DVARTELIO_WERROR=$(WERROR)"
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@scripts/run-tests.sh $(BUILD) -j $(JOBS)
+
+check:
+	@scripts/deps.sh test
+	@$(MAKE) --no-print-directory build CMAKE_FLAGS="-DVARTELIO_TESTS=ON"
+	@scripts/run-tests.sh $(BUILD) -j $(JOBS) -L '^(unit|program)$$'
+
+docs:
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target vartelio-docs
+	./$(BUILD)/vartelio-docs markdown README.md docs/*.md
 
 build:
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null

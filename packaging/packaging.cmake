@@ -49,7 +49,17 @@ endfunction()
 vartelio_dep5_text(${CMAKE_SOURCE_DIR}/LICENSE VARTELIO_LICENSE_EXPAT)
 vartelio_dep5_text(${CMAKE_SOURCE_DIR}/LICENSES/CC-BY-4.0.txt VARTELIO_LICENSE_CC_BY)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/copyright.in ${CMAKE_BINARY_DIR}/packaging/copyright @ONLY)
-configure_file(${CMAKE_CURRENT_LIST_DIR}/vartelio.6 ${CMAKE_BINARY_DIR}/packaging/vartelio.6 @ONLY)
+# The manual page's options and keys are made from the program's own tables by vartelio-docs
+# (tools/docs/), so they say what --help says.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/vartelio.6 ${CMAKE_BINARY_DIR}/packaging/vartelio.6.template @ONLY)
+if(TARGET vartelio-docs AND NOT CMAKE_CROSSCOMPILING)
+  add_custom_command(
+    OUTPUT ${CMAKE_BINARY_DIR}/packaging/vartelio.6
+    COMMAND vartelio-docs man ${CMAKE_BINARY_DIR}/packaging/vartelio.6.template ${CMAKE_BINARY_DIR}/packaging/vartelio.6
+    DEPENDS vartelio-docs ${CMAKE_BINARY_DIR}/packaging/vartelio.6.template VERBATIM)
+else()
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/vartelio.6 ${CMAKE_BINARY_DIR}/packaging/vartelio.6 @ONLY)
+endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog ${CMAKE_BINARY_DIR}/packaging/changelog @ONLY)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/org.vartelio.vartelio.metainfo.xml ${CMAKE_BINARY_DIR}/packaging/org.vartelio.vartelio.metainfo.xml @ONLY)
 add_custom_command(

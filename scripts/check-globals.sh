@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Counts the mutable namespace-scope variables of the product code (sound, show, gfx, setup,
 # platform) with clang-tidy and fails when the count is above the one committed in .globals-ceiling.
-# The Windows files are read with the Windows build's compile commands (build-win, which `make
-# windows` and CI's `make test` make; CHECK_WINDOWS_BUILD names another) and mingw's C++ headers.
+# The Windows files are read with the Windows build's compile commands (the build folder's win/,
+# which `make test` makes, or build-win, which `make windows` makes; CHECK_WINDOWS_BUILD names
+# another) and mingw's C++ headers.
 # Usage: scripts/check-globals.sh [build folder with compile_commands.json, default build] [--list]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -32,12 +33,13 @@ sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' "$build/compile_commands.json" |
 mkdir -p "$work/include/emscripten"
 echo '#define EMSCRIPTEN_KEEPALIVE __attribute__((used))' > "$work/include/emscripten/emscripten.h"
 find "$root/platform/web" -name '*.cpp' 2>/dev/null | sort > "$work/web"
-windows=${CHECK_WINDOWS_BUILD:-$root/build-win}
+windows=${CHECK_WINDOWS_BUILD:-$build/win}
+[ -n "${CHECK_WINDOWS_BUILD:-}" ] || [ -f "$windows/compile_commands.json" ] || windows=$root/build-win
 : > "$work/windows"
 if [ -f "$windows/compile_commands.json" ]; then
   windows=$(cd "$windows" && pwd)
   sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' "$windows/compile_commands.json" |
-    grep -E "^$root/platform/windows/" | sort -u > "$work/windows"
+    grep -E "^$root/platform/windows/" | sort -u | while read -r file; do if [ -f "$file" ]; then echo "$file"; fi; done > "$work/windows"
   # The cross compiler's own C++ headers, which clang does not find by itself.
   cross=$(sed -n '/^ *"command": /{s/^ *"command": "\([^ ]*\) .*/\1/p;q;}' "$windows/compile_commands.json")
   echo | "$cross" -std=c++20 -E -x c++ - -v 2>&1 |

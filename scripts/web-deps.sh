@@ -4,7 +4,8 @@
 # (with pulseaudio, the sound server firefox needs before it plays), dpkg-dev to
 # unpack source packages; libxmp's source from Debian's source package and the CP437 console font
 # from Debian's console-data, both unpacked into the build folder once and kept there; and the
-# tests' node modules (puppeteer-core, driving the system chromium) from tests/web's lockfile.
+# tests' node modules (puppeteer-core, driving the system chromium) from tests/web's lockfile,
+# installed into BUILD_DIR/node.
 #
 #   scripts/web-deps.sh [BUILD_DIR]      (default build-web)
 set -euo pipefail
@@ -35,8 +36,12 @@ if [ ! -f "$cache/font/default8x16.psf.gz" ]; then
   rm -rf "$cache/font-deb"
 fi
 
-# The browser tests' node modules, exactly as locked; no browser is downloaded.
-if [ ! -d tests/web/node_modules/puppeteer-core ] ||
-   [ tests/web/package-lock.json -nt tests/web/node_modules/.package-lock.json ]; then
-  (cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+# The browser tests' node modules, exactly as locked, in the build folder (BUILD_DIR/node), so the
+# source tree stays as checked out; no browser is downloaded.
+node=$build/node
+if [ ! -d "$node/node_modules/puppeteer-core" ] ||
+   [ tests/web/package-lock.json -nt "$node/node_modules/.package-lock.json" ]; then
+  mkdir -p "$node"
+  cp tests/web/package.json tests/web/package-lock.json "$node/"
+  (cd "$node" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
 fi

@@ -75,7 +75,8 @@ if ! built benchmark; then
 fi
 
 # The wine prefix, made once before tests run in it side by side.
-if [ ! -f "$build/wine/system.reg" ]; then
-  WINEPREFIX=$PWD/$build/wine WINEDEBUG=-all /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 || true
-  WINEPREFIX=$PWD/$build/wine /usr/lib/wine/wineserver -w || true
+wine_prefix=$(cd "$build" && pwd)/wine
+if [ ! -f "$wine_prefix/system.reg" ]; then
+  WINEPREFIX=$wine_prefix WINEDEBUG=-all /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 || true
+  WINEPREFIX=$wine_prefix /usr/lib/wine/wineserver -w || true
 fi

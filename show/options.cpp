@@ -1,5 +1,6 @@
 // The options table and its parser. An option either sets one flag of ProgramOptions or answers
-// at once (--help, --version); a new option is one more row.
+// at once (--help, --version); a new option is one more row. The keys are a table here too: the
+// help, the README's tables and the manual page are all made from these rows (tools/docs/).
 #include "show/options.h"
 
 #include "show/player.h"
@@ -8,6 +9,8 @@
 #include <iterator>
 #include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #ifndef VARTELIO_VERSION
 #define VARTELIO_VERSION "unknown"
@@ -28,13 +31,18 @@ struct Option {
     const char* value = nullptr;                  // its name in the help
 };
 
+struct Row {
+    const char* keys;
+    const char* what;
+};
+
 constexpr Option Options[] = {
     {"--fullscreen", nullptr, Action::SetFlag, &ProgramOptions::fullscreen,
      "start in desktop fullscreen (Alt+Enter or F11 switches back)"},
     {"--setup", nullptr, Action::SetFlag, &ProgramOptions::setupAgain,
-     "run the sound setup again, although MIDAS.CFG exists"},
+     "run the sound setup again, although MIDAS.CFG exists (a cancelled setup keeps the file)"},
     {"--gentle", nullptr, Action::SetFlag, &ProgramOptions::gentle,
-     "the gentle show: softer flashes, never closer than half a second"},
+     "the gentle show: the same pictures at the same moments, softer flashes, never closer than half a second"},
     {"--no-warning", nullptr, Action::SetFlag, &ProgramOptions::noWarning,
      "leave out the notice about flashing lights before the show"},
     {"--start", nullptr, Action::SetMoment, nullptr,
@@ -46,29 +54,84 @@ constexpr Option Options[] = {
     {"--version", nullptr, Action::Version, nullptr, "show the program's version and end"},
 };
 
-constexpr const char* Usage = "Usage: vartelio [OPTION]...\n"
-                              "A music-synchronised picture show in a 320x200 window, with its sound.\n\n";
+// The keys of the show, and those of the sound setup dialog before it.
+constexpr Row ShowKeys[] = {
+    {"Esc, the window's close button",
+     "end the show (also from the flash notice before it); a tap counts even when let go before the next frame"},
+    {"G, on the flash notice", "start the gentle show; any other key there starts the full one"},
+    {"Alt+Enter, F11", "toggle desktop fullscreen"},
+    {"Space", "pause and resume (the sound stops at once and goes on from the same sample)"},
+    {"Right, Left, Home", "the next scene; this scene's start, or the one before within its first 2 s; the start"},
+    {"+, -, M", "volume up, down, mute; kept in volume.txt beside MIDAS.CFG"},
+    {"F12", "keep the frame as PNGs (960x720 and 320x200) in $XDG_PICTURES_DIR/vartelio (~/Pictures/vartelio)"},
+    {"moving the mouse", "show the bar (time, scene, song time, volume) for 2 s; it shows on pause and after a seek too"},
+};
+constexpr Row SetupKeys[] = {
+    {"Up, Down", "move the highlight"},
+    {"Enter", "take the highlighted entry, or the typed value"},
+    {"Esc", "cancel the setup: nothing is saved"},
+    {"typed characters, Backspace", "type into the \"Other\" boxes: a hexadecimal port or a decimal rate"},
+    {"Ctrl+C", "leave at once (exit code 130), nothing saved"},
+};
+
+constexpr const char* Usage =
+    "Usage: vartelio [OPTION]...\n"
+    "A music-synchronised picture show of 320x200 pixels in 256 colours, with its sound, in a\n"
+    "960x720 window that keeps 4:3 when resized.\n\n";
 
 constexpr const char* Folders =
     "\nRun from a folder that holds vartelio.s3m, the show plays it and keeps MIDAS.CFG there.\n"
     "Otherwise it plays the installed module and keeps MIDAS.CFG in $XDG_CONFIG_HOME/vartelio\n"
-    "(~/.config/vartelio when XDG_CONFIG_HOME is not set). Esc ends the show; Space pauses,\n"
-    "Right and Left go to the next scene and back, Home to the start, + - M set the volume, F12\n"
-    "keeps a screenshot.\n";
+    "(~/.config/vartelio when XDG_CONFIG_HOME is not set).\n";
+
+// Rows of two columns, the second starting at one place for all and wrapped at word breaks to
+// keep the lines within a terminal of 80 columns.
+std::string columns(const std::vector<std::pair<std::string, std::string>>& rows) {
+    constexpr std::size_t Width = 79;
+    std::size_t widest = 0;
+    for (const auto& [left, right] : rows) widest = std::max(widest, left.size());
+    const std::size_t indent = widest + 4;
+    std::string text;
+    for (const auto& [left, right] : rows) {
+        std::string line = "  " + left + std::string(widest - left.size() + 2, ' ');
+        std::size_t at = 0;
+        bool first = true;
+        while (at < right.size()) {
+            std::size_t room = Width > indent ? Width - indent : 20;
+            std::size_t end = right.size();
+            if (end - at > room) {
+                const std::size_t space = right.rfind(' ', at + room);
+                end = space != std::string::npos && space > at ? space : at + room;
+            }
+            if (!first) line = std::string(indent, ' ');
+            text += line + right.substr(at, end - at) + "\n";
+            at = end < right.size() && right[end] == ' ' ? end + 1 : end;
+            first = false;
+        }
+    }
+    return text;
+}
+
+std::vector<std::pair<std::string, std::string>> keyColumns(const std::vector<DocRow>& rows) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const DocRow& r : rows) out.emplace_back(r.names.front(), r.text);
+    return out;
+}
 
 std::string helpText() {
-    std::string text = Usage;
-    std::size_t widest = 0;
-    const auto label = [](const Option& o) {
-        const std::string name = o.value ? std::string(o.name) + " " + o.value : std::string(o.name);
-        return o.shortName ? std::string(o.shortName) + ", " + name : std::string("    ") + name;
-    };
-    for (const Option& o : Options) widest = std::max(widest, label(o).size());
+    std::vector<std::pair<std::string, std::string>> options;
     for (const Option& o : Options) {
-        const std::string l = label(o);
-        text += "  " + l + std::string(widest - l.size() + 2, ' ') + o.help + "\n";
+        const std::string name = o.value ? std::string(o.name) + " " + o.value : std::string(o.name);
+        options.emplace_back(o.shortName ? std::string(o.shortName) + ", " + name : std::string("    ") + name, o.help);
     }
-    return text + Folders;
+    return Usage + columns(options) + "\nKeys:\n" + columns(keyColumns(showKeyRows())) +
+           "\nKeys of the sound setup dialog:\n" + columns(keyColumns(setupKeyRows())) + Folders;
+}
+
+std::vector<DocRow> keyRows(const Row* begin, const Row* end) {
+    std::vector<DocRow> rows;
+    for (const Row* r = begin; r != end; ++r) rows.push_back({{r->keys}, r->what});
+    return rows;
 }
 
 // The option a word names; for one that takes a value, `--name=value` too, the value in `inlineValue`.
@@ -94,6 +157,20 @@ CommandLine usageError(std::string_view what, std::string_view word) {
 }
 
 } // namespace
+
+std::vector<DocRow> optionRows() {
+    std::vector<DocRow> rows;
+    for (const Option& o : Options) {
+        DocRow row{{}, o.help};
+        if (o.shortName) row.names.push_back(o.shortName);
+        row.names.push_back(o.value ? std::string(o.name) + " " + o.value : std::string(o.name));
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::vector<DocRow> showKeyRows() { return keyRows(std::begin(ShowKeys), std::end(ShowKeys)); }
+std::vector<DocRow> setupKeyRows() { return keyRows(std::begin(SetupKeys), std::end(SetupKeys)); }
 
 std::string printableArgument(std::string_view word) {
     constexpr char Hex[] = "0123456789ABCDEF";

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 #include <string_view>
 
 namespace show {
@@ -32,6 +33,15 @@ inline constexpr int ExitUsage = 2;
 
 CommandLine parseCommandLine(int argc, const char* const* argv);
 
+// The rows the documents are made from, in the order --help gives them: an option's forms (the
+// short one first) or a key's words (one string), and what it does, as --help says it.
+struct DocRow {
+    std::vector<std::string> names;
+    std::string text;
+};
+std::vector<DocRow> optionRows();
+std::vector<DocRow> showKeyRows();  // the keys of the show
+std::vector<DocRow> setupKeyRows(); // the keys of the sound setup dialog
 // An argument as a line may show it: control characters (C0, DEL and the UTF-8 C1 ones) as \xHH,
 // a backslash as \\, so that a wrong argument cannot set the terminal's title or clear it.
 std::string printableArgument(std::string_view word);

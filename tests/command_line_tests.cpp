@@ -84,10 +84,10 @@ TEST(CommandLine, TheGentleShowAndNoWarningAreFlagsOfTheirOwn) {
     }
 }
 
-TEST(CommandLine, TheHelpNamesEveryOptionAndWhereTheFilesAre) {
+TEST(CommandLine, TheHelpNamesEveryOptionTheKeysTheWindowAndWhereTheFilesAre) {
     const std::string help = parse({"--help"}).out;
     for (const char* word : {"--fullscreen", "--setup", "--gentle", "--no-warning", "--help", "--version", "vartelio.s3m", "$XDG_CONFIG_HOME/vartelio",
-                             "~/.config/vartelio"}) {
+                             "~/.config/vartelio", "960x720", "4:3", "Esc", "Alt+Enter"}) {
         EXPECT_NE(help.find(word), std::string::npos) << word;
     }
 }

@@ -5,9 +5,13 @@
 # same. On a difference diffoscope's report is kept in OUT_DIR/diffoscope-<package>.txt (and .html).
 #   tests/reproducible.test.sh SOURCE_DIR OUT_DIR [deb] [windows] [web]     (default: all three)
 # The Windows and web builds use the libraries SOURCE_DIR/build-win/deps and build-web/deps hold
-# (`make windows`, `make web` make them); a package whose cache is missing is skipped (exit 77).
+# (`make windows`, `make web` make them), or those VARTELIO_WIN_DEPS and VARTELIO_WEB_DEPS name
+# (the test suite's own builds, under its build folder); a package whose cache is missing is
+# skipped (exit 77).
 set -euo pipefail
 source_dir=$(cd "$1" && pwd)
+win_deps=${VARTELIO_WIN_DEPS:-$source_dir/build-win/deps}
+web_deps=${VARTELIO_WEB_DEPS:-$source_dir/build-web/deps}
 out=$(mkdir -p "$2" && cd "$2" && pwd)
 shift 2
 packages=("$@")
@@ -27,9 +31,9 @@ available=()
 for package in "${packages[@]}"; do
   case $package in
     deb) available+=(deb) ;;
-    windows) if [ -f "$source_dir/build-win/deps/sdl2.done" ] && [ -f "$source_dir/build-win/deps/libxmp.done" ] &&
-                [ -f "$source_dir/build-win/deps/libpng.done" ]; then available+=(windows); else skipped+=(windows); fi ;;
-    web) if [ -f "$source_dir/build-web/deps/libxmp/include/xmp.h" ] && command -v emcmake >/dev/null; then
+    windows) if [ -f "$win_deps/sdl2.done" ] && [ -f "$win_deps/libxmp.done" ] &&
+                [ -f "$win_deps/libpng.done" ]; then available+=(windows); else skipped+=(windows); fi ;;
+    web) if [ -f "$web_deps/libxmp/include/xmp.h" ] && command -v emcmake >/dev/null; then
            available+=(web); else skipped+=(web); fi ;;
     *) echo "unknown package $package (deb, windows, web)" >&2; exit 2 ;;
   esac
@@ -51,8 +55,8 @@ build() {
   [ -f "$source_dir/build/deb/deps/font/default8x16.psf.gz" ] &&
     mkdir -p "$folder/build/deb/deps" && cp -r "$source_dir/build/deb/deps/font" "$folder/build/deb/deps/"
   mkdir -p "$folder/build-win" "$folder/build-web"
-  ln -s "$source_dir/build-win/deps" "$folder/build-win/deps"
-  ln -s "$source_dir/build-web/deps" "$folder/build-web/deps"
+  ln -s "$win_deps" "$folder/build-win/deps"
+  ln -s "$web_deps" "$folder/build-web/deps"
   mkdir -p "$out/$side"
   (
     cd "$folder"

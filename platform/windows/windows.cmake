@@ -66,10 +66,11 @@ set(VARTELIO_PLATFORM_TESTS windows/*_tests.cpp)
 # Windows meanings (binary files, descriptors not inherited by ffmpeg).
 add_compile_options("SHELL:-include ${CMAKE_CURRENT_LIST_DIR}/posix_shim.h")
 
-# Every test runs under wine, in a wine prefix of the build's own, without its debug chatter.
+# Every test runs under wine, in a wine prefix of the build's own, without its debug chatter;
+# tests/windows/wine-run.sh starts again a program that wine ended before it ran.
 find_program(VARTELIO_WINE NAMES wine64 wine PATHS /usr/lib/wine REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/env WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEDEBUG=-all
-    ${VARTELIO_WINE})
+    VARTELIO_WINE=${VARTELIO_WINE} bash ${PROJECT_SOURCE_DIR}/tests/windows/wine-run.sh)
 
 # The zip a Windows user unpacks: the program and the capture tool, the DLLs beside them, the
 # module, a short README and the licences of everything inside (packaging/notices.cmake), packed

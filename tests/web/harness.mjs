@@ -6,10 +6,21 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { execFileSync, spawn } from 'node:child_process';
-import puppeteer from 'puppeteer-core';
+import { pathToFileURL } from 'node:url';
 
 export const projectDir = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../..');
 export const siteDir = process.env.VARTELIO_SITE || path.join(projectDir, 'build-web/site');
+
+// puppeteer-core from the node modules scripts/web-deps.sh installed into the web build folder
+// (VARTELIO_NODE_MODULES names them; `make web`'s own are in build-web/node), so the source tree
+// holds none; loaded through its package's ESM entry, as a bare import would find it.
+const nodeModules = process.env.VARTELIO_NODE_MODULES ||
+  [path.join(projectDir, 'build-web/node/node_modules'), path.join(projectDir, 'tests/web/node_modules')]
+    .find((folder) => fs.existsSync(path.join(folder, 'puppeteer-core'))) ||
+  path.join(projectDir, 'build-web/node/node_modules');
+const puppeteerDir = path.join(nodeModules, 'puppeteer-core');
+const puppeteerEntry = JSON.parse(fs.readFileSync(path.join(puppeteerDir, 'package.json'), 'utf8')).exports['.'].import;
+const { default: puppeteer } = await import(pathToFileURL(path.join(puppeteerDir, puppeteerEntry)).href);
 
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
 

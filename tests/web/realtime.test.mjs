@@ -73,7 +73,11 @@ test('the show runs in time with its sound, holds while hidden, and Esc ends it'
     await page.bringToFront();
     await other.close();
     await page.waitForFunction(() => !document.hidden, { timeout: 5000 });
-    await sleep(1500);
+    // Measured on the show's own clock, not a fixed wait: a busy machine takes the browser longer
+    // to run the audio context again, and the show goes on from then.
+    const resumed = (retraces, heard) => page.waitForFunction((r, h) => vartelio.device().audio?.context.state === 'running' &&
+      vartelio.retraces() > r + 50 && vartelio.device().heard() > h, { timeout: 20000 }, retraces, heard);
+    await resumed(d.retraces, d.heard).catch(() => {});
     const e = await sample(page);
     assert.equal(e.context, 'running');
     assert.ok(e.retraces > d.retraces + 50 && e.heard > d.heard, 'the show goes on where it was');
