@@ -1,9 +1,10 @@
 // The VGA on a canvas. Mode 13h shows video memory through the DAC; mode 3 shows the text screen.
 // The retrace wait sleeps (the browser runs meanwhile) until the next 70.086 Hz retrace on the
-// page's clock, then takes the frame of that retrace; the page puts the latest one on the canvas
-// at its own refresh. In deterministic mode the wait advances virtual time by one period instead,
-// as it does in either mode while a seek rebuilds the show unseen (virtual time from the music's
-// start), after which the page's clock goes on from the moment reached.
+// page's clock, woken at the page's animation frame, then takes the frame of that retrace (and of
+// any begun since, at once); the page puts the latest one on the canvas in that frame. In
+// deterministic mode the wait advances virtual time by one period instead, as it does in either
+// mode while a seek rebuilds the show unseen (virtual time from the music's start), after which
+// the page's clock goes on from the moment reached.
 #include "platform/monotonic_clock.h"
 #include "platform/time_of_day.h"
 #include "platform/display.h"
@@ -47,6 +48,10 @@ CanvasScreen screen;
 
 // Deterministic mode gives the browser a turn at least this often, so the page stays alive.
 constexpr double YieldEveryMs = 8;
+
+// The most retraces a wait takes at once, begun before it (three display frames at 60 Hz span
+// about four retraces).
+constexpr std::uint64_t CatchUpRetraces = 4;
 
 std::uint64_t pageNs() { return std::uint64_t(std::int64_t(web_now_ms() * 1e6) + screen.clockShiftNs); }
 
@@ -127,10 +132,14 @@ void waitVerticalRetrace() {
         waitVirtual();
         return;
     }
-    std::uint64_t k = firstRetraceAfter(monotonicNs() - screen.epochNs);
-    if (k <= screen.lastRetrace) k = screen.lastRetrace + 1;
+    // The page wakes the program at its animation frames, a little after a retrace began: the
+    // retraces begun since are taken at once, one a wait, without giving the browser a turn. A
+    // program further behind than a few lets them go and waits for the next, as a late timer did.
+    const std::uint64_t next = firstRetraceAfter(monotonicNs() - screen.epochNs);
+    std::uint64_t k = screen.lastRetrace + 1;
+    if (k + CatchUpRetraces < next) k = next;
     screen.lastRetrace = k;
-    web_sleep_until(double(std::int64_t(screen.epochNs + retraceStartNs(k)) - screen.clockShiftNs) / 1e6);
+    if (k >= next) web_sleep_until(double(std::int64_t(screen.epochNs + retraceStartNs(k)) - screen.clockShiftNs) / 1e6);
     ++screen.retraces;
     web::serviceAudio(monotonicNs());
     if (screen.mode == ModeGraphics) showFrame();

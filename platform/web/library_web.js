@@ -274,6 +274,10 @@ mergeInto(LibraryManager.library, {
       requestAnimationFrame(Web.refresh);
     },
 
+    // A wait of the program. Short ones (a retrace) end at an animation frame: the program takes
+    // every retrace due by then in one turn and its latest picture goes on the canvas in the same
+    // frame, so the page wakes once a display frame instead of once a retrace as well. Longer ones
+    // sleep on a timer until the last display frame or so before their end.
     sleepUntil: function (deadline, wake) {
       if (Web.trace && Web.woke !== null) Web.trace.work.push(performance.now() - Web.woke);
       const check = function () {
@@ -282,11 +286,15 @@ mergeInto(LibraryManager.library, {
         if (left <= 0.5) {
           Web.woke = performance.now();
           Web.resume(wake);
+          if (Web.dirty) Web.draw();
         }
-        else setTimeout(check, left);
+        else if (left > Web.FrameTimerMs) setTimeout(check, left - Web.FrameTimerMs);
+        else requestAnimationFrame(check);
       };
       check();
     },
+    // How close to its end a wait goes over to animation frames.
+    FrameTimerMs: 20,
 
     // The frames of the queued stream the speaker has played, never going back.
     heard: function () {

@@ -24,9 +24,9 @@ const { default: puppeteer } = await import(pathToFileURL(path.join(puppeteerDir
 
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
 
-// Serves siteDir; names in `missing` answer 404, names in `extra` their text (or, for a function,
-// what it answers itself: it is called with the request and the response).
-export async function serveSite(missing = new Set(), extra = {}) {
+// Serves siteDir (or `dir`); names in `missing` answer 404, names in `extra` their text (or, for a
+// function, what it answers itself: it is called with the request and the response).
+export async function serveSite(missing = new Set(), extra = {}, dir = siteDir) {
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname).replace(/^\/+/, '') || 'index.html';
     if (typeof extra[name] === 'function') {
@@ -38,8 +38,8 @@ export async function serveSite(missing = new Set(), extra = {}) {
       response.end(extra[name]);
       return;
     }
-    const file = path.join(siteDir, name);
-    if (missing.has(name) || !file.startsWith(siteDir) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
+    const file = path.join(dir, name);
+    if (missing.has(name) || !file.startsWith(dir) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
       response.writeHead(404);
       response.end();
       return;
