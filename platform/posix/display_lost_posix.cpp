@@ -29,6 +29,36 @@ extern "C" int onDisplayLost(void*) {
     _exit(1);
 }
 
+// The head of Xlib's XErrorEvent, which this file reads without Xlib's headers.
+struct XErrorHead {
+    int type;
+    void* display;
+    unsigned long resourceid;
+    unsigned long serial;
+    unsigned char error_code;
+    unsigned char request_code;
+    unsigned char minor_code;
+};
+constexpr unsigned char BadWindow = 3;
+
+using ErrorHandler = int (*)(void* display, XErrorHead* error);
+
+// The handler that was there before ours (SDL's safety net, or Xlib's default).
+ErrorHandler& earlierErrorHandler() {
+    static ErrorHandler earlier = nullptr;
+    return earlier;
+}
+
+// A request about a window that is gone by the time the server reads it (SDL's hidden window of
+// the renderer check, a window closed at the end) is answered with BadWindow; Xlib's default
+// handler would end the program on it with exit code 1. Nothing is lost by letting it go; every
+// other error goes to the handler before ours.
+extern "C" int onXError(void* display, XErrorHead* error) {
+    if (error && error->error_code == BadWindow) return 0;
+    if (ErrorHandler earlier = earlierErrorHandler()) return earlier(display, error);
+    return 0;
+}
+
 } // namespace
 
 // Xlib is loaded by SDL itself; its handler is set only where SDL's window is on X11.
@@ -40,6 +70,11 @@ void watchForTheDisplayGoing() {
     using IoErrorHandler = int (*)(void* display);
     using SetIoErrorHandler = IoErrorHandler (*)(IoErrorHandler);
     if (auto set = reinterpret_cast<SetIoErrorHandler>(dlsym(xlib, "XSetIOErrorHandler"))) set(onDisplayLost);
+    using SetErrorHandler = ErrorHandler (*)(ErrorHandler);
+    if (auto set = reinterpret_cast<SetErrorHandler>(dlsym(xlib, "XSetErrorHandler"))) {
+        const ErrorHandler earlier = set(onXError);
+        if (earlier != onXError) earlierErrorHandler() = earlier;
+    }
     dlclose(xlib);
 }
 
