@@ -5,6 +5,7 @@ import http from 'node:http';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import { createRequire } from 'node:module';
 import { execFileSync, spawn } from 'node:child_process';
 import { pathToFileURL } from 'node:url';
 
@@ -189,7 +190,9 @@ export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 // (the rule and the elements it names); none on a page that passes.
 const WcagTags = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa'];
 export async function axeViolations(page) {
-  const { AxePuppeteer } = await import('@axe-core/puppeteer');
+  // From the same node modules as puppeteer-core: the source tree holds none.
+  const requireThere = createRequire(path.join(nodeModules, 'resolve-from-here.js'));
+  const { AxePuppeteer } = await import(pathToFileURL(requireThere.resolve('@axe-core/puppeteer')).href);
   const results = await new AxePuppeteer(page).withTags(WcagTags).analyze();
   return results.violations.map((v) => `${v.id} (${v.help}): ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
 }
