@@ -70,12 +70,21 @@ void watchForTheDisplayGoing() {
     using IoErrorHandler = int (*)(void* display);
     using SetIoErrorHandler = IoErrorHandler (*)(IoErrorHandler);
     if (auto set = reinterpret_cast<SetIoErrorHandler>(dlsym(xlib, "XSetIOErrorHandler"))) set(onDisplayLost);
+    dlclose(xlib);
+}
+
+// Set before SDL starts its video, so that SDL keeps ours as the handler it puts back at its
+// close, when its second connection's last errors are read (a wake-up sent to a window already
+// closed). Xlib stays loaded for the run, as SDL loads it anyway on X11.
+void letGoneWindowsPass() {
+    if (!SDL_getenv("DISPLAY")) return;
+    void* xlib = dlopen("libX11.so.6", RTLD_LAZY);
+    if (!xlib) return;
     using SetErrorHandler = ErrorHandler (*)(ErrorHandler);
     if (auto set = reinterpret_cast<SetErrorHandler>(dlsym(xlib, "XSetErrorHandler"))) {
         const ErrorHandler earlier = set(onXError);
         if (earlier != onXError) earlierErrorHandler() = earlier;
     }
-    dlclose(xlib);
 }
 
 } // namespace platform::sdl

@@ -7,4 +7,8 @@ namespace platform::sdl {
 // Called once the window is open: from now on a lost display ends the program that way.
 void watchForTheDisplayGoing();
 
+// Called before SDL's video starts: a request about a window already gone is let go, where
+// Xlib's default would end the program with exit code 1.
+void letGoneWindowsPass();
+
 } // namespace platform::sdl

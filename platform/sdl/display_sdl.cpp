@@ -209,6 +209,7 @@ bool setMode(std::uint8_t newMode) {
             if (!SDL_getenv("SDL_VIDEODRIVER") && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) {
                 SDL_SetHint(SDL_HINT_VIDEODRIVER, "kmsdrm");
             }
+            sdl::letGoneWindowsPass();
             if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
                 setNoDisplayError();
                 return windowFailure();

@@ -7,4 +7,6 @@ namespace platform::sdl {
 
 void watchForTheDisplayGoing() {}
 
+void letGoneWindowsPass() {}
+
 } // namespace platform::sdl
