@@ -7,6 +7,9 @@
 
 #include "platform/sdl/presenter_testing.h"
 
+#include "platform/common/gpu_signs.h"
+#include "platform/sdl/host_gpu.h"
+
 #include "platform/data_files.h"
 #include "platform/display.h"
 #include "platform/player.h"
@@ -15,11 +18,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -87,32 +88,17 @@ std::string glRendererName() {
 
 // The renderer where the machine has hardware to draw it; the window surface where GL is drawn by
 // the processor (Mesa's llvmpipe, softpipe and swrast, Windows' own GDI and WARP renderers, which
-// wine's Direct3D also draws through) or there is none.
+// wine's Direct3D also draws through) or there is none. A Unix host without a render node (Linux,
+// or wine on one) has no GPU to draw with: the surface is taken without making a GL context, which
+// would leave the GL driver loaded for the rest of the run.
 PresentPath choosePath() {
     if (presenter.asked != PresentPath::Chosen) return presenter.asked;
     if (const char* asked = std::getenv("VARTELIO_PRESENTER")) {
         if (std::string_view(asked) == "renderer") return PresentPath::Renderer;
         if (std::string_view(asked) == "surface") return PresentPath::Surface;
     }
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver && (std::string_view(driver) == "x11" || std::string_view(driver) == "wayland" ||
-                   std::string_view(driver) == "kmsdrm")) {
-        // A Linux machine without a render node has no GPU to draw with.
-        std::error_code error;
-        bool renderNode = false;
-        for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
-            if (entry.path().filename().string().starts_with("renderD")) renderNode = true;
-        }
-        if (!renderNode) return PresentPath::Surface;
-    }
-    std::string name = glRendererName();
-    for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
-    if (name.empty()) return PresentPath::Surface;
-    for (const char* software : {"llvmpipe", "softpipe", "swrast", "software rasterizer", "gdi generic",
-                                 "basic render", "warp"}) {
-        if (name.find(software) != std::string::npos) return PresentPath::Surface;
-    }
-    return PresentPath::Renderer;
+    if (noGpuBySigns(hostGpuSigns(SDL_GetCurrentVideoDriver()))) return PresentPath::Surface;
+    return softwareRenderer(glRendererName()) ? PresentPath::Surface : PresentPath::Renderer;
 }
 
 // The largest 4:3 rectangle centred in an output of w x h.
