@@ -70,6 +70,32 @@ for round in $(seq "$rounds"); do
       r, s, dos, dr, show, u + y, w, m, show / dos, m / dr }'
 done
 
+# Where the show's CPU goes: its threads' time (the show's own, wine's sound threads, SDL's sound
+# thread) and the wine server's, from its second second to its last.
+(cd "$work/show" && timeout -s INT "$seconds" "$wine" ./vartelio.exe --no-warning >/dev/null 2>&1) &
+shown_pid=$!
+threads_of() {
+  local p t
+  for p in $(pgrep -x vartelio.exe); do
+    tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" || continue
+    for t in /proc/"$p"/task/*; do
+      echo "${t##*/} $(tr ' ' '_' <"$t/comm") $(awk '{ print $14 + $15 }' "$t/stat")"
+    done
+  done
+  echo "server wineserver $(awk '{ print $14 + $15 }' "/proc/$server_pid/stat")"
+}
+sleep 2
+threads_of | sort >"$work/threads.before"
+sleep $((seconds - 3))
+threads_of | sort >"$work/threads.after"
+wait "$shown_pid" || true
+join "$work/threads.before" "$work/threads.after" | awk -v hz="$(getconf CLK_TCK)" -v s=$((seconds - 3)) '
+  { t[$2] += ($5 - $3) / hz; all += ($5 - $3) / hz }
+  END {
+    printf "wine, the chosen path over %d s, where the CPU goes:", s
+    for (n in t) printf " %s %.2f s,", n, t[n]
+    printf " all %.2f s\n", all }'
+
 # The show against the bare presenter built the same way, and its frame pacing.
 before=$(server_cpu)
 /usr/bin/time -f "%U %S" -o "$work/bare.time" "$wine" "$build/bare_present.exe" "$seconds" >/dev/null 2>&1
