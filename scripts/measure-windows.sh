@@ -58,6 +58,8 @@ printf '\x03\x00\x05\x00\x20\x02\x05\x00\x01\x00\x44\xac\x0a\x00' >"$work/show/M
 mkdir "$work/dos"
 nasm -f bin bench/retrace13h.asm -o "$work/dos/RETRACE.COM"
 printf '[sdl]\noutput=surface\n[autoexec]\nmount c .\nc:\nRETRACE.COM\nexit\n' >"$work/dos/dosbox.conf"
+# A first dosbox in a new home has ended at once now and then: one short run before the rounds.
+(cd "$work/dos" && SDL_AUDIODRIVER=pulse timeout -s TERM 3 dosbox -conf dosbox.conf -noconsole >/dev/null 2>&1) || true
 for round in $(seq "$rounds"); do
   (cd "$work/dos" && SDL_AUDIODRIVER=pulse /usr/bin/time -f "%U %S %M" -o "$work/dosbox.time" \
     timeout -s TERM "$seconds" dosbox -conf dosbox.conf -noconsole >/dev/null 2>&1) || true
