@@ -89,18 +89,28 @@ for path in chosen renderer surface; do
 done
 
 # The sound alone: vartelio-capture --no-frames (its contact sheet too, and without it) against xmp
-# writing the same module as a WAV, three rounds in turn.
-for round in 1 2 3; do
+# writing the same module as a WAV. Each run is about a quarter of a second of CPU, so the three
+# take turns over MEASURE_ROUNDS rounds (default 15), each timed to the millisecond by the shell's
+# `times`, on the cores MEASURE_CPUS names when it is set (taskset); each round gives its own
+# ratios, and their median and range are printed.
+rounds=${MEASURE_ROUNDS:-15}
+pinned() { if [ -n "${MEASURE_CPUS:-}" ]; then taskset -c "$MEASURE_CPUS" "$@"; else "$@"; fi; }
+cpu_seconds() {
+  (cd "$work/show" || exit; pinned "$@" >/dev/null 2>&1 || true; times) |
+    awk 'NR == 2 { t = 0; for (i = 1; i <= 2; ++i) { split($i, p, "m"); t += p[1] * 60 + p[2] } printf "%.3f\n", t }'
+}
+for _ in $(seq "$rounds"); do
   rm -rf "$work/cap"
-  (cd "$work/show" && /usr/bin/time -f "%U %S" -a -o "$work/capture.time" \
-    "$OLDPWD/$build/vartelio-capture" --no-frames --no-mp4 -q -o "$work/cap" vartelio.s3m >/dev/null 2>&1) || true
+  c=$(cpu_seconds "$PWD/$build/vartelio-capture" --no-frames --no-mp4 -q -o "$work/cap" vartelio.s3m)
   rm -rf "$work/cap"
-  (cd "$work/show" && /usr/bin/time -f "%U %S" -a -o "$work/capture-wav.time" \
-    "$OLDPWD/$build/vartelio-capture" --no-frames --no-sheet --no-mp4 -q -o "$work/cap" vartelio.s3m >/dev/null 2>&1) || true
-  (cd "$work/show" && /usr/bin/time -f "%U %S" -a -o "$work/xmp.time" xmp -q -d wav -o "$work/xmp.wav" vartelio.s3m \
-    >/dev/null 2>&1) || true
-done
-sum_of() { awk '{ t += $1 + $2 } END { printf "%.2f", t }' "$1"; }
-awk -v c="$(sum_of "$work/capture.time")" -v w="$(sum_of "$work/capture-wav.time")" -v x="$(sum_of "$work/xmp.time")" 'BEGIN {
-  printf "the whole module, three rounds: vartelio-capture --no-frames %.2f s of CPU (%.2f of xmp), with --no-sheet %.2f s (%.2f of xmp), xmp %.2f s\n",
-    c, c / x, w, w / x, x }'
+  w=$(cpu_seconds "$PWD/$build/vartelio-capture" --no-frames --no-sheet --no-mp4 -q -o "$work/cap" vartelio.s3m)
+  x=$(cpu_seconds xmp -q -d wav -o "$work/xmp.wav" vartelio.s3m)
+  echo "$c $w $x"
+done >"$work/sound.cpu"
+median_of() { sort -n | awk '{ v[NR] = $1 } END { printf "%.3f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+range_of() { sort -n | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%.2f-%.2f", lo, hi }'; }
+column_of() { awk -v f="$1" '{ print $f }' "$work/sound.cpu"; }
+ratio_of() { awk -v f="$1" '$3 > 0 { print $f / $3 }' "$work/sound.cpu"; }
+printf 'the whole module, %d rounds in turn: vartelio-capture --no-frames %s s of CPU, %s of xmp'"'"'s (median of the rounds, range %s); with --no-sheet %s s, %s (range %s); xmp %s s\n' \
+  "$rounds" "$(column_of 1 | median_of)" "$(ratio_of 1 | median_of)" "$(ratio_of 1 | range_of)" \
+  "$(column_of 2 | median_of)" "$(ratio_of 2 | median_of)" "$(ratio_of 2 | range_of)" "$(column_of 3 | median_of)"

@@ -186,6 +186,8 @@ struct Timeline {
     void* frameObserverUser = nullptr;
     // The frame loop returns after the frame in progress.
     bool stopAsked = false;
+    // The frame the observer is told was presented ends its scene.
+    bool presentedIsLast = false;
     // How this run flashes: full, or gentle with what its thinning remembers.
     gfx::Flashes flashes;
 };
@@ -255,9 +257,12 @@ ShowEnding runScene(const Scene& current) {
         if (timeline.frameObserver) timeline.frameObserver(timeline.frameObserverUser, timeline.scene, FramePhase::Polled, now);
         runSteps(current.body, now);
         if (const ShowEnding ending = endFrame(); ending.how != ShowEnd::Playing) return ending;
+        // Whether the scene ends here is known before the observer sees the frame, so that it
+        // can tell the scene's last frame from the others.
+        timeline.presentedIsLast = timeline.stopAsked || endHeard(current.end, poll);
         if (timeline.frameObserver) timeline.frameObserver(timeline.frameObserverUser, timeline.scene, FramePhase::Presented, now);
         if (timeline.stopAsked) return {ShowEnd::Stopped};
-        if (endHeard(current.end, poll)) return {ShowEnd::Playing};
+        if (timeline.presentedIsLast) return {ShowEnd::Playing};
     }
 }
 
@@ -301,6 +306,8 @@ void setFrameObserver(FrameObserver observer, void* user) {
     timeline.frameObserver = observer;
     timeline.frameObserverUser = user;
 }
+
+bool presentedFrameIsLast() { return timeline.presentedIsLast; }
 
 void setGentleFlashes(bool gentle) { timeline.flashes = {gentle}; }
 

@@ -60,6 +60,9 @@ void runSceneBody(int number, sound::SongTime now);
 enum class FramePhase : std::uint8_t { Polled, Presented };
 using FrameObserver = void (*)(void* user, int scene, FramePhase phase, sound::SongTime now);
 void setFrameObserver(FrameObserver observer, void* user);
+// While the observer is told of a frame Presented: whether that frame is its scene's last, the
+// scene's end heard in it or a stop asked for by then (the frame loop returns after it).
+bool presentedFrameIsLast();
 
 // The gentle show: every flash the scenes and the beat routines make is softened and thinned
 // (gfx/flashes.h); the pictures and the timing are those of the show. Off after a reset.

@@ -9,6 +9,7 @@
 #include "tools/capture/capture.h"
 #include "tools/capture/output.h"
 #include "tools/capture/picture.h"
+#include "tools/capture/sheet.h"
 #include "tools/capture/wav.h"
 #include "tools/s3m/s3m_writer.h"
 
@@ -114,7 +115,8 @@ TEST(CapturePng, IndexedAndRgbFramesReadBackAsTheyWereShown) {
 
     ASSERT_TRUE(capture::writeIndexedPng((dir / "indexed.png").string(), 320, 200, screen.data(), palette, 1));
     ASSERT_TRUE(capture::writeRgbPng((dir / "rgb.png").string(), shown, 6));
-    for (const char* name : {"indexed.png", "rgb.png"}) {
+    ASSERT_TRUE(capture::writeRgbPng((dir / "plain.png").string(), shown, 2, nullptr, capture::RgbRows::Plain));
+    for (const char* name : {"indexed.png", "rgb.png", "plain.png"}) {
         const Read read = readPng(dir / name);
         ASSERT_TRUE(read.ok) << name;
         EXPECT_EQ(read.width, 320);
@@ -122,6 +124,59 @@ TEST(CapturePng, IndexedAndRgbFramesReadBackAsTheyWereShown) {
         EXPECT_EQ(read.rgb, shown.rgb) << name;
     }
     EXPECT_FALSE(capture::writeRgbPng((dir / "no-such-dir" / "x.png").string(), shown, 1));
+}
+
+// Each scene's tile: the first frame at or past its showcase moment, or, when the scene ends
+// before that moment comes, its last frame; nothing else of the scene, nor of a scene with its
+// tile, is taken. Frame k of a run shows the screen filled with index k through the grey DAC.
+TEST(CaptureSheet, EachSceneShowsItsShowcaseFrameOrElseItsLastFrame) {
+    const auto dac = greyDac();
+    struct Frame {
+        int scene;
+        sound::SongTime now;
+        bool last;
+    };
+    const sound::SongTime two = show::scenes()[1].showcase, five = show::scenes()[4].showcase;
+    const sound::SongTime beforeTwo = two.row ? sound::SongTime{two.position, std::uint16_t(two.row - 1)}
+                                              : sound::SongTime{std::uint16_t(two.position - 1), 63};
+    const sound::SongTime beforeFive = five.row ? sound::SongTime{five.position, std::uint16_t(five.row - 1)}
+                                                : sound::SongTime{std::uint16_t(five.position - 1), 63};
+    struct Case {
+        const char* name;
+        std::vector<Frame> frames;
+        std::vector<std::pair<int, int>> tiles; // scene, the frame it shows
+    };
+    const sound::SongTime afterTwo{std::uint16_t(two.position + 1), 0};
+    const Case cases[] = {
+        {"the showcase frame, not the frames before nor the last",
+         {{2, beforeTwo, false}, {2, two, false}, {2, afterTwo, false}, {2, afterTwo, true}}, {{2, 1}}},
+        {"a scene that ends before its showcase: its last frame",
+         {{2, beforeTwo, false}, {2, beforeTwo, false}, {2, beforeTwo, true}, {5, beforeFive, true}}, {{2, 2}, {5, 3}}},
+        {"a run stopped before the showcase: the frame in progress",
+         {{5, beforeFive, false}, {5, beforeFive, true}}, {{5, 1}}},
+        {"frames outside the scenes are no tiles", {{0, beforeTwo, true}, {19, afterTwo, true}}, {}},
+    };
+    for (const Case& c : cases) {
+        capture::SheetPicker picker;
+        std::vector<std::uint8_t> screen(platform::ScreenBytes);
+        for (std::size_t k = 0; k < c.frames.size(); ++k) {
+            std::fill(screen.begin(), screen.end(), std::uint8_t(10 + k));
+            const Frame& f = c.frames[k];
+            capture::sheetFramePresented(picker, f.scene, f.now, f.last, screen.data(), dac.data());
+        }
+        ASSERT_EQ(picker.tiles.size(), c.tiles.size()) << c.name;
+        for (std::size_t i = 0; i < c.tiles.size(); ++i) {
+            const capture::SheetTile& tile = picker.tiles[i];
+            const Frame& shown = c.frames[std::size_t(c.tiles[i].second)];
+            EXPECT_EQ(tile.scene, c.tiles[i].first) << c.name;
+            EXPECT_EQ((sound::SongTime{tile.position, tile.row}), shown.now) << c.name;
+            ASSERT_EQ(tile.frame.rgb.size(), std::size_t(platform::ScreenBytes) * 3) << c.name;
+            std::vector<std::uint8_t> frame(platform::ScreenBytes, std::uint8_t(10 + c.tiles[i].second));
+            capture::RgbImage want;
+            capture::screenToRgb(frame.data(), dac.data(), want);
+            EXPECT_EQ(tile.frame.rgb, want.rgb) << c.name << ": tile " << i;
+        }
+    }
 }
 
 TEST(CaptureWav, HeaderCarriesTheSizesWrittenAtClose) {

@@ -521,6 +521,48 @@ void stopAt11And40(void* user, int, show::FramePhase phase, sound::SongTime now)
     if (now.position == 11 && now.row == 40) show::stopTimeline();
 }
 
+// Which presented frame ends its scene, as the observer is told: over the whole show exactly
+// one a scene, each the frame before the next scene's first; with a stop, the frame in progress,
+// though its scene would have gone on.
+struct PresentedFrames {
+    std::vector<int> scenes;
+    std::vector<bool> last;
+    bool stopAt11And40 = false;
+};
+
+void recordPresented(void* user, int scene, show::FramePhase phase, sound::SongTime now) {
+    PresentedFrames& rec = *static_cast<PresentedFrames*>(user);
+    if (phase == show::FramePhase::Polled) {
+        if (rec.stopAt11And40 && now.position == 11 && now.row == 40) show::stopTimeline();
+        return;
+    }
+    rec.scenes.push_back(scene);
+    rec.last.push_back(show::presentedFrameIsLast());
+}
+
+TEST(Timeline, TheObserverIsToldWhichFrameEndsItsScene) {
+    ShowFolder folder;
+    for (const bool stop : {false, true}) {
+        PresentedFrames rec;
+        rec.stopAt11And40 = stop;
+        platform::headless::reset();
+        show::resetShow();
+        show::startUp({.observer = recordPresented, .observerUser = &rec});
+        show::runTimeline();
+        show::shutDown();
+        ASSERT_FALSE(rec.scenes.empty());
+        const std::size_t n = rec.scenes.size();
+        int lasts = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const bool endsScene = i + 1 == n || rec.scenes[i + 1] != rec.scenes[i];
+            EXPECT_EQ(rec.last[i], endsScene) << "frame " << i << " of scene " << rec.scenes[i] << (stop ? ", stopped" : "");
+            lasts += rec.last[i];
+        }
+        EXPECT_EQ(rec.scenes.back(), stop ? 11 : testscenes::lastScene());
+        EXPECT_EQ(lasts, rec.scenes.back());
+    }
+}
+
 TEST(Timeline, AStopEndsTheLoopAfterTheFrameInProgress) {
     ShowFolder folder;
     StopRecord rec;

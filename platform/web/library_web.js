@@ -433,9 +433,11 @@ mergeInto(LibraryManager.library, {
   web_audio_lead_frames: function () {
     const a = Web.audio;
     // What the output holds itself (not yet known before it first plays: 100 ms is taken), and
-    // 150 ms for the main loop's turns and the larger blocks a context renders at a low rate.
+    // 300 ms for the main loop's turns and the larger blocks a context renders at a low rate: on a
+    // busy machine the page's thread can stand still for a few hundred milliseconds, and the
+    // sound must outlast that. The song clock follows the speaker, so the lead costs no sync.
     const output = a.context.outputLatency || 0.1;
-    return Math.ceil(((a.context.baseLatency || 0) + output + 0.15) * a.rate);
+    return Math.ceil(((a.context.baseLatency || 0) + output + 0.3) * a.rate);
   },
 
   web_audio_queue__deps: ['$Web'],

@@ -72,7 +72,7 @@ window.startSound = async () => {
   const context = new AudioContext({ sampleRate: 44100, latencyHint: 'playback' });
   await context.resume();
   audio = { context, start: context.currentTime + 0.02 };
-  lead = Math.ceil(((context.baseLatency || 0) + (context.outputLatency || 0.1) + 0.15) * 44100) + TopUp * Piece;
+  lead = Math.ceil(((context.baseLatency || 0) + (context.outputLatency || 0.1) + 0.3) * 44100) + TopUp * Piece;
 };
 retrace(); refresh();`);
 

@@ -53,6 +53,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int SheetColumns = 6;
+// zlib's level 2 over the sheet's plain rows: a quarter of the time level 6 with the sub filter
+// took, for a file a fifth larger (docs/performance.md has the figures).
+constexpr int SheetCompression = 2;
 constexpr std::uint64_t NoLimit = UINT64_MAX;
 // Far more than any S3M file holds (99 samples of at most 64 KB, patterns of a few KB each).
 constexpr off_t LargestModule = 64 << 20;
@@ -197,12 +200,12 @@ void onRetrace(void* user, const std::uint8_t* pixels, const std::uint8_t* dac) 
 void onFrame(void* user, int scene, show::FramePhase phase, sound::SongTime now) {
     Run& run = *static_cast<Run*>(user);
     if (phase == show::FramePhase::Polled) {
-        sheetFramePolled(run.sheet, scene);
         run.polled = now;
         return;
     }
     if (run.options->sheet)
-        sheetFramePresented(run.sheet, scene, now, platform::videoMemory(), platform::headless::dacTable());
+        sheetFramePresented(run.sheet, scene, now, show::presentedFrameIsLast(), platform::videoMemory(),
+                            platform::headless::dacTable());
 }
 
 void onRowStart(void* user, const sound::RowNote& note) {
@@ -251,17 +254,7 @@ void appendSamples(Run& run, const std::int16_t* frames, std::uint64_t count) {
         std::memcpy(run.earlySamples.data() + at, frames, std::size_t(count) * AudioChannels * 2);
         return;
     }
-    std::int16_t samples[2048];
-    const std::uint64_t perPull = sizeof samples / sizeof samples[0] / AudioChannels;
-    for (std::uint64_t done = 0; done < count;) {
-        const std::uint64_t n = std::min(perPull, count - done);
-        std::memcpy(samples, frames + std::size_t(done) * AudioChannels, std::size_t(n) * AudioChannels * 2);
-        if (!appendWav(run.wav, samples, std::size_t(n))) {
-            run.wavFailed = true;
-            return;
-        }
-        done += n;
-    }
+    if (!appendWav(run.wav, frames, std::size_t(count))) run.wavFailed = true;
 }
 
 // Before the kit sees the module: a missing or broken file is the capture's error, not a sound
@@ -479,7 +472,6 @@ Ending playShow(Run& run, Result& result) {
          platform::headless::dacTable());
     platform::headless::setRetraceObserver(onRetrace, &run);
     show::runTimeline();
-    finishSheet(run.sheet);
     flushFrames(run.frames);
     platform::headless::setRetraceObserver(nullptr, nullptr);
     show::setFrameObserver(nullptr, nullptr);
@@ -553,7 +545,8 @@ void finishSheetAndVideo(Run& run, Result& result, Ending& ending, std::string& 
     };
     if (run.options->sheet && !run.sheet.tiles.empty() && !interruptedNow() && endsAsAsked(ending)) {
         int code = 0;
-        if (!writeRgbPng(run.files.sheet.string(), composeSheet(run.sheet.tiles, SheetColumns), 6, &code)) {
+        if (!writeRgbPng(run.files.sheet.string(), composeSheet(run.sheet.tiles, SheetColumns), SheetCompression, &code,
+                         RgbRows::Plain)) {
             ending = Ending::WriteFailed;
             error = "cannot write " + run.files.sheet.string() + ": " + std::strerror(code);
         }

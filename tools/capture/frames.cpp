@@ -37,6 +37,12 @@ void flushFrames(FrameStream& stream) {
 namespace {
 
 void emitFrame(FrameStream& stream, const std::uint8_t* pixels, const std::uint8_t* dac) {
+    // With neither PNG frames nor a video (--no-frames without the MP4) the frames are only
+    // counted: no screen is compared or kept for them.
+    if (!stream.encoders && !stream.video) {
+        ++stream.nextOutput;
+        return;
+    }
     const bool same = stream.haveShown && std::memcmp(stream.shown.pixels.data(), pixels, platform::ScreenBytes) == 0 &&
                       std::memcmp(stream.shown.dac.data(), dac, 768) == 0;
     if (!same) {

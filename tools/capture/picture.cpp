@@ -27,7 +27,7 @@ void flushNothing(png_structp) {}
 // libpng reports errors through longjmp; with memory as the output the only such error is running
 // out of it. The bytes live in the caller's frame, so the jump leaves nothing of this frame in use.
 bool encodeInto(std::vector<std::uint8_t>& out, int width, int height, int colourType, const std::uint8_t* rows,
-                std::size_t rowBytes, const std::uint8_t* palette, int compression) {
+                std::size_t rowBytes, const std::uint8_t* palette, int compression, RgbRows packing) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info || setjmp(png_jmpbuf(png))) {
@@ -36,9 +36,10 @@ bool encodeInto(std::vector<std::uint8_t>& out, int width, int height, int colou
     }
     png_set_write_fn(png, &out, appendBytes, flushNothing);
     png_set_compression_level(png, compression);
-    if (compression <= 3) png_set_compression_strategy(png, Z_RLE);
-    // Indexed pixels gain nothing from row filters; RGB ones do from the cheap "sub".
-    png_set_filter(png, 0, colourType == PNG_COLOR_TYPE_PALETTE ? PNG_FILTER_NONE : PNG_FILTER_SUB);
+    const bool plain = colourType == PNG_COLOR_TYPE_PALETTE || packing == RgbRows::Plain;
+    if (compression <= 3 && packing == RgbRows::Sub) png_set_compression_strategy(png, Z_RLE);
+    // Indexed pixels gain nothing from row filters; RGB frames do from the cheap "sub".
+    png_set_filter(png, 0, plain ? PNG_FILTER_NONE : PNG_FILTER_SUB);
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, colourType, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color entries[256];
@@ -55,10 +56,11 @@ bool encodeInto(std::vector<std::uint8_t>& out, int width, int height, int colou
 
 // No bytes when the encoder failed.
 std::vector<std::uint8_t> encodePng(int width, int height, int colourType, const std::uint8_t* rows,
-                                    std::size_t rowBytes, const std::uint8_t* palette, int compression) {
+                                    std::size_t rowBytes, const std::uint8_t* palette, int compression,
+                                    RgbRows packing = RgbRows::Sub) {
     std::vector<std::uint8_t> out;
     out.reserve(std::size_t(height) * rowBytes / 2);
-    if (!encodeInto(out, width, height, colourType, rows, rowBytes, palette, compression)) out.clear();
+    if (!encodeInto(out, width, height, colourType, rows, rowBytes, palette, compression, packing)) out.clear();
     return out;
 }
 
@@ -69,9 +71,9 @@ std::vector<std::uint8_t> encodeIndexedPng(int width, int height, const std::uin
     return encodePng(width, height, PNG_COLOR_TYPE_PALETTE, pixels, std::size_t(width), palette, compression);
 }
 
-std::vector<std::uint8_t> encodeRgbPng(const RgbImage& image, int compression) {
+std::vector<std::uint8_t> encodeRgbPng(const RgbImage& image, int compression, RgbRows packing) {
     return encodePng(image.width, image.height, PNG_COLOR_TYPE_RGB, image.rgb.data(), std::size_t(image.width) * 3,
-                     nullptr, compression);
+                     nullptr, compression, packing);
 }
 
 bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes, int* error) {
@@ -122,8 +124,8 @@ bool writeIndexedPng(const std::string& path, int width, int height, const std::
     return writeFile(path, encodeIndexedPng(width, height, pixels, palette, compression), error);
 }
 
-bool writeRgbPng(const std::string& path, const RgbImage& image, int compression, int* error) {
-    return writeFile(path, encodeRgbPng(image, compression), error);
+bool writeRgbPng(const std::string& path, const RgbImage& image, int compression, int* error, RgbRows packing) {
+    return writeFile(path, encodeRgbPng(image, compression, packing), error);
 }
 
 bool readIndexedPng(const std::string& path, IndexedImage& out) {

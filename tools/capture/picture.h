@@ -16,11 +16,18 @@ using platform::dacToPalette;
 using platform::screenToAspect;
 using platform::screenToRgb;
 
-// PNG files in memory; compression 0 (none) to 9 (best). Levels up to 3 use zlib's run-length
-// strategy, which is the fastest and on these pictures about as small as the default.
+// How an RGB picture's rows are packed. Sub, for the frames: each row through the "sub" filter,
+// and levels up to 3 with zlib's run-length strategy, which is the fastest and on the frames
+// about as small as the default. Plain, for pictures made of whole 256-colour screens (the
+// contact sheet): the rows unfiltered and zlib's own strategy, which finds the pixels' exact
+// repeats; at any one level that is smaller than the sub filter, and faster.
+enum class RgbRows { Sub, Plain };
+
+// PNG files in memory; compression 0 (none) to 9 (best). Indexed rows are never filtered, and
+// levels up to 3 use zlib's run-length strategy.
 std::vector<std::uint8_t> encodeIndexedPng(int width, int height, const std::uint8_t* pixels,
                                            const std::uint8_t palette[768], int compression);
-std::vector<std::uint8_t> encodeRgbPng(const RgbImage& image, int compression);
+std::vector<std::uint8_t> encodeRgbPng(const RgbImage& image, int compression, RgbRows packing = RgbRows::Sub);
 
 // The same written to a file; false when the file cannot be written, with errno's code in
 // `error` when one is given. A file that could not be written whole is removed.
@@ -31,7 +38,8 @@ bool writeCopy(const std::string& original, const std::string& path, const std::
                int* error = nullptr);
 bool writeIndexedPng(const std::string& path, int width, int height, const std::uint8_t* pixels,
                      const std::uint8_t palette[768], int compression, int* error = nullptr);
-bool writeRgbPng(const std::string& path, const RgbImage& image, int compression, int* error = nullptr);
+bool writeRgbPng(const std::string& path, const RgbImage& image, int compression, int* error = nullptr,
+                 RgbRows packing = RgbRows::Sub);
 
 // An 8-bit indexed PNG as stored: its pixel indices and its palette (unused entries black).
 struct IndexedImage {

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <cstring>
+#include <utility>
 
 namespace capture {
 namespace {
@@ -100,49 +100,21 @@ RgbImage composeSheet(const std::vector<SheetTile>& tiles, int columns) {
     return sheet;
 }
 
-namespace {
-
-SheetTile tileOf(const SheetPicker& picker, int scene, sound::SongTime at, const std::uint8_t* pixels,
-                 const std::uint8_t* dac) {
-    SheetTile tile{scene, at.position, at.row, {}};
+void sheetFramePresented(SheetPicker& picker, int scene, sound::SongTime now, bool lastOfScene,
+                         const std::uint8_t* pixels, const std::uint8_t* dac) {
+    if (scene < 1 || std::size_t(scene) >= picker.tileTaken.size() || picker.tileTaken[std::size_t(scene)]) return;
+    const sound::SongTime point = show::scenes()[std::size_t(scene - 1)].showcase;
+    const bool reached = now.position > point.position || (now.position == point.position && now.row >= point.row);
+    // Before its showcase moment a frame stands for its scene only when the scene ends with it;
+    // the screen is read only then, never kept frame by frame.
+    if (!reached && !lastOfScene) return;
+    SheetTile tile{scene, now.position, now.row, {}};
     if (picker.aspect)
         screenToAspect(pixels, dac, 1, tile.frame);
     else
         screenToRgb(pixels, dac, tile.frame);
-    return tile;
-}
-
-} // namespace
-
-void finishSheet(SheetPicker& picker) {
-    if (!picker.haveFallback || picker.tileTaken[std::size_t(picker.fallbackLabel.scene)]) return;
-    const SheetTile& label = picker.fallbackLabel;
-    picker.tiles.push_back(tileOf(picker, label.scene, {label.position, label.row}, picker.fallback.pixels.data(),
-                                  picker.fallback.dac.data()));
-    picker.tileTaken[std::size_t(label.scene)] = true;
-    picker.haveFallback = false;
-}
-
-void sheetFramePolled(SheetPicker& picker, int scene) {
-    if (scene != picker.scene) finishSheet(picker);
-    picker.scene = scene;
-}
-
-void sheetFramePresented(SheetPicker& picker, int scene, sound::SongTime now, const std::uint8_t* pixels,
-                         const std::uint8_t* dac) {
-    if (scene < 1 || std::size_t(scene) >= picker.tileTaken.size() || picker.tileTaken[std::size_t(scene)]) return;
-    const sound::SongTime point = show::scenes()[std::size_t(scene - 1)].showcase;
-    const bool reached = now.position > point.position || (now.position == point.position && now.row >= point.row);
-    if (reached) {
-        picker.tiles.push_back(tileOf(picker, scene, now, pixels, dac));
-        picker.tileTaken[std::size_t(scene)] = true;
-        picker.haveFallback = false;
-    } else {
-        std::memcpy(picker.fallback.pixels.data(), pixels, platform::ScreenBytes);
-        std::memcpy(picker.fallback.dac.data(), dac, 768);
-        picker.fallbackLabel = {scene, now.position, now.row, {}};
-        picker.haveFallback = true;
-    }
+    picker.tiles.push_back(std::move(tile));
+    picker.tileTaken[std::size_t(scene)] = true;
 }
 
 } // namespace capture

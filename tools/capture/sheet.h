@@ -4,7 +4,6 @@
 
 #include "show/timeline.h"
 #include "sound/song_clock.h"
-#include "tools/capture/frames.h"
 #include "tools/capture/picture.h"
 
 #include <array>
@@ -35,20 +34,14 @@ void drawText(RgbImage& image, int x, int y, const std::string& text, int scale,
 
 // Picks each scene's tile as the show runs: the first presented frame whose song time is at or
 // past the scene's showcase moment in the scene table, or the scene's last frame when the song
-// never gets there.
+// never gets there (the scene ends first, or the run does).
 struct SheetPicker {
     bool aspect = false;
-    int scene = 0; // of the frame last polled
     std::array<bool, show::SceneCount + 1> tileTaken{}; // by scene number, 1 to 18
     std::vector<SheetTile> tiles;
-    Screen fallback; // the current scene's latest frame, while its tile is not taken
-    SheetTile fallbackLabel;
-    bool haveFallback = false;
 };
-void sheetFramePolled(SheetPicker& picker, int scene);
-void sheetFramePresented(SheetPicker& picker, int scene, sound::SongTime now, const std::uint8_t* pixels,
-                         const std::uint8_t* dac);
-// After the show: the last scene's tile, when its showcase moment never came.
-void finishSheet(SheetPicker& picker);
+// Each presented frame, with whether it is its scene's last (show::presentedFrameIsLast).
+void sheetFramePresented(SheetPicker& picker, int scene, sound::SongTime now, bool lastOfScene,
+                         const std::uint8_t* pixels, const std::uint8_t* dac);
 
 } // namespace capture

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 
@@ -101,9 +102,16 @@ bool appendWav(WavFile& wav, const std::int16_t* samples, std::size_t frames) {
         return false;
     }
     const std::size_t count = frames * wav.channels;
-    const std::size_t at = wav.pending.size();
-    wav.pending.resize(at + count * 2);
-    for (std::size_t i = 0; i < count; ++i) put16(wav.pending.data() + at + i * 2, std::uint16_t(samples[i]));
+    if (wav.pending.capacity() < WritePiece + count * 2) wav.pending.reserve(WritePiece + count * 2);
+    if constexpr (std::endian::native == std::endian::little) {
+        // The samples in memory are already the file's little-endian bytes.
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(samples);
+        wav.pending.insert(wav.pending.end(), bytes, bytes + count * 2);
+    } else {
+        const std::size_t at = wav.pending.size();
+        wav.pending.resize(at + count * 2);
+        for (std::size_t i = 0; i < count; ++i) put16(wav.pending.data() + at + i * 2, std::uint16_t(samples[i]));
+    }
     wav.frames = (wav.dataBytes + wav.pending.size()) / blockAlign(wav);
     return wav.pending.size() < WritePiece || flushPending(wav);
 }
