@@ -373,8 +373,12 @@ TEST_F(PlayerSeek, ACaptureOfAPartIsThatPartOfTheShow) {
         std::uint64_t first = 0;
         while (platform::retraceStartNs(first) < result.startNs) ++first;
         ASSERT_EQ(platform::retraceStartNs(first), result.startNs);
-        if (part.firstIndex) EXPECT_EQ(first, part.firstIndex);
-        if (part.frames) EXPECT_EQ(result.outputFrames, part.frames);
+        if (part.firstIndex) {
+            EXPECT_EQ(first, part.firstIndex);
+        }
+        if (part.frames) {
+            EXPECT_EQ(result.outputFrames, part.frames);
+        }
         ASSERT_GT(result.outputFrames, 60u);
         for (std::uint64_t j = 0; j < result.outputFrames; ++j) {
             char name[32];
